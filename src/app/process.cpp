@@ -1,0 +1,37 @@
+#include "process.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "../recognition/delivery.h"
+#include "../recognition/portaudio_api.h"
+#include "../recognition/vosk_api.h"
+#include "log.h"
+#include "resources.h"
+#include "shared_objects.h"
+
+namespace murvela {
+
+void make_shared_objects() { keyboard_controller = make_key_injector().release(); }
+
+bool set_up_process(std::string& error) {
+    if (!vosk::load(resource_path(vosk::library_file_name()), error))
+        return false;
+    if (!pa::load(error))
+        return false;
+    if (!pa::initialize(error))
+        return false;
+    if (!open_log(error))
+        return false;
+    make_shared_objects();
+    return true;
+}
+
+void finish_process(int status) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    pa::terminate();
+    std::_Exit(status);
+}
+
+} // namespace murvela

@@ -1,0 +1,141 @@
+#include "startup.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+
+#include "../recognition/vosk_api.h"
+#include "constants.h"
+#include "log.h"
+#include "platform.h"
+#include "resources.h"
+#include "shared_objects.h"
+#include "trace.h"
+
+namespace murvela {
+
+namespace {
+
+const std::string& model_path() {
+    static const std::string path = resource_path("model");
+    return path;
+}
+
+std::string argument_list(int argc, char** argv) {
+    std::string out = "[";
+    for (int i = 0; i < argc; ++i) {
+        if (i)
+            out += ", ";
+        out += "'";
+        out += argv[i];
+        out += "'";
+    }
+    return out + "]";
+}
+
+// Step 6: the model and the one recognizer. False after the critical record.
+bool load_model() {
+    try {
+        vosk::api.set_log_level(-1);
+        log_info("Loading Vosk model from: " + model_path() + "...");
+        std::error_code ec;
+        if (!std::filesystem::is_directory(std::filesystem::path(model_path()), ec)) {
+            log_critical("ERROR: Vosk model folder not found at '" + model_path() + "'");
+            return false;
+        }
+        model = vosk::api.model_new(model_path().c_str());
+        if (!model)
+            throw TracedError("Failed to create a model");
+        recognizer = vosk::api.recognizer_new(model, static_cast<float>(SAMPLE_RATE));
+        if (!recognizer)
+            throw TracedError("Failed to create a recognizer");
+        vosk::api.recognizer_set_words(recognizer, 0);
+        log_info("Model loaded.");
+        return true;
+    } catch (...) {
+        log_critical_trace("ERROR: Failed to load Vosk model: " + failure_text(std::current_exception()),
+                           std::current_exception());
+        return false;
+    }
+}
+
+} // namespace
+
+int run_application(int argc, char** argv) {
+    QApplication* app = nullptr;
+    int exit_code = 0;
+    try {
+        // Steps 1 to 5.
+        log_info("-----------------------------------------");
+        log_info("Application starting...");
+        log_info(std::string("Frozen: ") + (is_frozen() ? "True" : "False"));
+        log_info("Arguments: " + argument_list(argc, argv));
+        log_info("Executable: " + platform::executable_path());
+        std::error_code ec;
+        log_info("Working directory: " + std::filesystem::current_path(ec).string());
+        log_info("Attempting to set Org/App Name for QSettings...");
+        QApplication::setOrganizationName(QStringLiteral("MyCompany"));
+        QApplication::setApplicationName(QStringLiteral("Murvela"));
+        log_info("QSettings Org: " + QApplication::organizationName().toStdString() +
+                 ", App: " + QApplication::applicationName().toStdString());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Murvela failed to start: %s\n", e.what());
+        return 1;
+    }
+
+    // Step 6.
+    if (!load_model())
+        return 1;
+
+    try {
+        // Step 7. The application object lives until the process ends.
+        static int qt_argc = argc;
+        app = new QApplication(qt_argc, argv);
+        app->setQuitOnLastWindowClosed(false);
+
+        // Steps 8 to 15 (the indicator and the hotkey listener) go here.
+
+        // Step 16.
+        log_info(is_frozen() ? "Running as executable." : "Running as script.");
+
+        // Step 17.
+        exit_code = app->exec();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Murvela failed to start: %s\n", e.what());
+        return 1;
+    }
+
+    // Steps 18 to 22.
+    try {
+        log_info("Attempting shutdown sequence...");
+        // Step 19 (the listener) and step 20 (recognition) go here.
+        if (QApplication::instance()) {
+            log_info("Calling app.quit()...");
+            QApplication::quit();
+        }
+        log_info("Exiting with code " + std::to_string(exit_code) + ".");
+    } catch (...) {
+        log_critical_trace("Unhandled exception in main: " + failure_text(std::current_exception()),
+                           std::current_exception());
+        exit_code = 1;
+    }
+
+    // Step 23: final clean-up.
+    log_info("Executing final finally block...");
+    // Steps 23.2 (the listener) and 23.3 (recognition) go here.
+    try {
+        if (QApplication::instance()) {
+            log_info("Calling app.quit() in final finally...");
+            QApplication::quit();
+        }
+    } catch (...) {
+        log_error("Error quitting app in final finally: " + failure_text(std::current_exception()));
+    }
+    log_info("Final exit with code " + std::to_string(exit_code) + ".");
+    return exit_code;
+}
+
+} // namespace murvela
