@@ -1,0 +1,78 @@
+"""Shared pieces of the desktop tests: the command-line arguments every test
+script gets from ctest, and waiting on the program's output and log."""
+
+import argparse
+import sys
+import threading
+import time
+import unittest
+from pathlib import Path
+
+from harness import wait_for  # noqa: F401  (re-exported for the tests)
+
+ARGS = None
+
+
+def parse_args():
+    """Takes --bin/--tiny-model/--source/--build off sys.argv for unittest."""
+    global ARGS
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--bin", type=Path, required=True)
+    parser.add_argument("--tiny-model", type=Path, required=True)
+    parser.add_argument("--source", type=Path, required=True)
+    parser.add_argument("--build", type=Path, required=True)
+    ARGS, rest = parser.parse_known_args()
+    sys.argv[1:] = rest
+    return ARGS
+
+
+def main():
+    parse_args()
+    unittest.main(verbosity=2)
+
+
+class OutputCollector:
+    """Reads a process's stdout lines on a thread, so tests can wait for a line."""
+
+    def __init__(self, stream):
+        self.lines = []
+        self._lock = threading.Lock()
+        self._thread = threading.Thread(target=self._read, args=(stream,), daemon=True)
+        self._thread.start()
+
+    def _read(self, stream):
+        for raw in iter(stream.readline, b""):
+            with self._lock:
+                self.lines.append(raw.decode("utf-8", "replace").rstrip("\r\n"))
+
+    def snapshot(self):
+        with self._lock:
+            return list(self.lines)
+
+    def wait_for_line(self, line, timeout=20.0):
+        return wait_for(lambda: line in self.snapshot(), timeout=timeout, what=repr(line))
+
+
+def log_records(path):
+    """The log's records as (level, message) pairs; trace lines are skipped."""
+    if not Path(path).exists():
+        return []
+    out = []
+    for line in Path(path).read_bytes().decode("utf-8").split("\r\n"):
+        parts = line.split(" - ", 2)
+        if len(parts) == 3 and len(parts[0]) == 23 and parts[0][4] == "-":
+            out.append((parts[1], parts[2]))
+    return out
+
+
+def log_messages(path):
+    return [m for _, m in log_records(path)]
+
+
+def wait_for_log(path, message, timeout=20.0):
+    return wait_for(lambda: message in log_messages(path), timeout=timeout,
+                    what=f"log record {message!r}")
+
+
+def settle(seconds):
+    time.sleep(seconds)
