@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test lane: the Linux unit and
+# desktop tests (ctest) and the Win32 lane under Wine.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build/linux"
+start=$(date +%s)
+bash "$root/scripts/install_deps.sh" all || exit 1
+
+status=0
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null \
+  && cmake --build "$build" || exit 1
+echo "== Linux lane (unit and desktop tests)"
+(cd "$build" && ctest --output-on-failure -j 8) || status=1
+
+echo "== Win32 lane (mingw-w64, Wine)"
+bash "$root/scripts/test_win32.sh" || status=1
+
+echo "== Benchmarks are built; run them from $build/bin (see README)"
+echo "All lanes finished in $(( $(date +%s) - start )) s; status $status"
+exit $status
