@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include "../recognition/recognition_thread.h"
 #include "../recognition/vosk_api.h"
 #include "constants.h"
 #include "log.h"
@@ -56,7 +57,8 @@ bool load_model() {
         log_info("Model loaded.");
         return true;
     } catch (...) {
-        log_critical_trace("ERROR: Failed to load Vosk model: " + failure_text(std::current_exception()),
+        log_critical_trace("ERROR: Failed to load Vosk model: " +
+                               failure_text(std::current_exception()),
                            std::current_exception());
         return false;
     }
@@ -111,7 +113,8 @@ int run_application(int argc, char** argv) {
     // Steps 18 to 22.
     try {
         log_info("Attempting shutdown sequence...");
-        // Step 19 (the listener) and step 20 (recognition) go here.
+        // Step 19 (the listener) goes here.
+        stop_recognition_thread(); // step 20
         if (QApplication::instance()) {
             log_info("Calling app.quit()...");
             QApplication::quit();
@@ -125,7 +128,13 @@ int run_application(int argc, char** argv) {
 
     // Step 23: final clean-up.
     log_info("Executing final finally block...");
-    // Steps 23.2 (the listener) and 23.3 (recognition) go here.
+    // Step 23.2 (the listener) goes here.
+    try {
+        stop_recognition_thread(); // step 23.3
+    } catch (...) {
+        log_error("Error stopping vosk thread in final finally: " +
+                  failure_text(std::current_exception()));
+    }
     try {
         if (QApplication::instance()) {
             log_info("Calling app.quit() in final finally...");

@@ -1,0 +1,102 @@
+#include "level.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "../app/constants.h"
+#include "../app/shared_objects.h"
+
+namespace murvela {
+
+std::string status_line(unsigned long status) {
+    static constexpr struct {
+        unsigned long flag;
+        const char* name;
+    } names[] = {
+        {stream_status::input_overflow, "input overflow"},
+        {stream_status::input_underflow, "input underflow"},
+        {stream_status::output_overflow, "output overflow"},
+        {stream_status::output_underflow, "output underflow"},
+        {stream_status::priming_output, "priming output"},
+    };
+    std::string line;
+    for (const auto& n : names) {
+        if (status & n.flag) {
+            if (!line.empty())
+                line += ", ";
+            line += n.name;
+        }
+    }
+    return line;
+}
+
+namespace {
+
+// Pairwise summation of the squares without a buffer: partial[k] holds the sum
+// of a run of 2^k squares, and equal runs are merged like carries in a binary
+// counter.
+template <typename Load> float rms_of(std::size_t count, Load sample) {
+    if (count == 0)
+        return 0.0f;
+    float partial[64];
+    int depth = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float x = static_cast<float>(sample(i));
+        float sum = x * x;
+        for (std::size_t n = i + 1; (n & 1) == 0; n >>= 1)
+            sum = partial[--depth] + sum;
+        partial[depth++] = sum;
+    }
+    float total = partial[--depth];
+    while (depth > 0)
+        total = partial[--depth] + total;
+    return std::sqrt(total / static_cast<float>(count));
+}
+
+} // namespace
+
+float block_rms(const std::int16_t* samples, std::size_t count) {
+    return rms_of(count, [samples](std::size_t i) { return samples[i]; });
+}
+
+double level_for_rms(float rms) {
+    if (!(rms > static_cast<float>(ANIMATION_THRESHOLD)))
+        return 0.0;
+    return std::min(1.0, (static_cast<double>(rms) - ANIMATION_THRESHOLD) /
+                             (MAX_RMS - ANIMATION_THRESHOLD));
+}
+
+double block_level(const char* bytes, std::size_t size) {
+    return level_for_rms(rms_of(size / 2, [bytes](std::size_t i) {
+        std::int16_t s;
+        std::memcpy(&s, bytes + 2 * i, sizeof s); // the platforms are little-endian
+        return s;
+    }));
+}
+
+void audio_callback_vosk(const void* indata, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                         unsigned long status) {
+    if (status) {
+        const std::string line = status_line(status) + "\n";
+        std::fputs(line.c_str(), stderr);
+        std::fflush(stderr);
+    }
+    const std::size_t size = static_cast<std::size_t>(frames) * sizeof(std::int16_t);
+    if (!indata && size)
+        throw std::invalid_argument("the audio block has no input buffer");
+    const char* bytes = static_cast<const char*>(indata);
+    AudioBlock data_bytes(bytes, bytes + size);
+    q_vosk.put(std::move(data_bytes));
+    if (vosk_active.is_set()) {
+        try {
+            audio_level_queue.put(block_level(bytes, size));
+        } catch (...) {
+            // A lost level only leaves the bars where they are.
+        }
+    }
+}
+
+} // namespace murvela
