@@ -36,6 +36,7 @@ class LogTest : public ::testing::Test {
     }
     void TearDown() override {
         set_log_file(nullptr, "");
+        file_.reset(); // Windows removes no folder that holds an open file
         fs::remove_all(dir_);
     }
     void open_log_here() {

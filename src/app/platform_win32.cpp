@@ -1,0 +1,69 @@
+#include "platform.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+
+#include "win32_text.h"
+
+namespace murvela::platform {
+
+std::string executable_path() {
+    // Long paths need more than MAX_PATH: grow until the name fits.
+    std::wstring buf(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = ::GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+        if (n == 0)
+            return {};
+        if (n < buf.size()) {
+            buf.resize(n);
+            return win32::narrow(buf);
+        }
+        if (buf.size() >= 32768)
+            return {};
+        buf.resize(buf.size() * 2);
+    }
+}
+
+std::string temp_dir() {
+    wchar_t buf[MAX_PATH + 2];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 2, buf);
+    if (n == 0 || n > MAX_PATH + 1)
+        return {};
+    std::wstring dir(buf, n);
+    // Keep the backslash of a root such as "C:\".
+    while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/'))
+        dir.pop_back();
+    return win32::narrow(dir);
+}
+
+char path_separator() {
+    return '\\';
+}
+
+std::tm local_time(std::time_t t) {
+    std::tm out{};
+    localtime_s(&out, &t);
+    return out;
+}
+
+int silence_stderr() {
+    std::fflush(stderr);
+    const int saved = ::_dup(2);
+    const int null_fd = ::_open("NUL", _O_WRONLY);
+    if (null_fd >= 0) {
+        ::_dup2(null_fd, 2);
+        ::_close(null_fd);
+    }
+    return saved;
+}
+
+void restore_stderr(int saved) {
+    std::fflush(stderr);
+    if (saved >= 0) {
+        ::_dup2(saved, 2);
+        ::_close(saved);
+    }
+}
+
+} // namespace murvela::platform
