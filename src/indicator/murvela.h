@@ -93,6 +93,10 @@ class Murvela : public QWidget {
     void on_tray_icon_activated(QSystemTrayIcon::ActivationReason reason);
 
     // --- settings subsystem slots (defined in settings/murvela_settings.cpp) ---
+    // Opens the settings dialog modally, made on first use and then kept.
+    void show_settings();
+    // Writes or deletes the autostart entry for a saved autostart choice.
+    void handle_startup_setting_change(bool enabled);
     // --- end of settings subsystem slots ---
 
     void _check_audio_queue();

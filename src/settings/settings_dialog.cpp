@@ -1,0 +1,90 @@
+#include "settings_dialog.h"
+
+#include <QCheckBox>
+#include <QIcon>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include "app/constants.h"
+#include "app/log.h"
+#include "app/resources.h"
+
+namespace murvela {
+
+namespace {
+
+const QString DEFAULT_HOTKEY = QStringLiteral("Ctrl+Space");
+
+} // namespace
+
+SettingsDialog::SettingsDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Настройки Murvela (v.") +
+                   QString::fromUtf8(VERSION.data(), VERSION.size()) + QStringLiteral(")"));
+
+    const std::string icon_path = resource_path("assets/icon.svg");
+    const QIcon dialog_icon(QString::fromStdString(icon_path));
+    if (dialog_icon.isNull())
+        log_warning("Could not load settings dialog icon from '" + icon_path + "'.");
+    else
+        setWindowIcon(dialog_icon);
+
+    setMinimumWidth(300);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Горячая клавиша активации:")));
+    key_sequence_edit = new QKeySequenceEdit(this);
+    layout->addWidget(key_sequence_edit);
+    startup_checkbox = new QCheckBox(QStringLiteral("Запускать при старте Windows"), this);
+    layout->addWidget(startup_checkbox);
+
+    save_button = new QPushButton(QStringLiteral("Сохранить"), this);
+    connect(save_button, &QPushButton::clicked, this, &SettingsDialog::save_settings);
+    cancel_button = new QPushButton(QStringLiteral("Отмена"), this);
+    connect(cancel_button, &QPushButton::clicked, this, &SettingsDialog::reject);
+
+    auto* button_layout = new QVBoxLayout();
+    button_layout->addWidget(save_button);
+    button_layout->addWidget(cancel_button);
+    layout->addLayout(button_layout);
+
+    load_settings();
+}
+
+void SettingsDialog::load_settings() {
+    QSettings settings;
+    const QString hotkey_str = settings.value(QStringLiteral("hotkey"), DEFAULT_HOTKEY).toString();
+    key_sequence_edit->setKeySequence(QKeySequence(hotkey_str));
+    startup_checkbox->setChecked(settings.value(QStringLiteral("startup_enabled"), false).toBool());
+}
+
+void SettingsDialog::save_settings() {
+    QSettings settings;
+
+    const QKeySequence new_hotkey = key_sequence_edit->keySequence();
+    const QString old_hotkey_str =
+        settings.value(QStringLiteral("hotkey"), DEFAULT_HOTKEY).toString();
+    const QString new_hotkey_str = new_hotkey.toString();
+    if (new_hotkey_str != old_hotkey_str) {
+        settings.setValue(QStringLiteral("hotkey"), new_hotkey_str);
+        log_info("Settings saved. New hotkey: " + new_hotkey_str.toStdString());
+        emit hotkey_changed_signal();
+    }
+
+    // Read only now: the receivers above have run.
+    const bool new_startup_state = startup_checkbox->isChecked();
+    const bool old_startup_state =
+        settings.value(QStringLiteral("startup_enabled"), false).toBool();
+    if (new_startup_state != old_startup_state) {
+        settings.setValue(QStringLiteral("startup_enabled"), new_startup_state);
+        log_info(std::string("Settings saved. Startup enabled: ") +
+                 (new_startup_state ? "True" : "False"));
+        emit startup_setting_changed_signal(new_startup_state);
+    }
+
+    accept();
+}
+
+} // namespace murvela
