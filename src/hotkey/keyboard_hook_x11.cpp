@@ -1,0 +1,344 @@
+// The keyboard hook on X11: a RECORD context observes every key press and
+// release of the display without grabbing anything. Three connections: the
+// control one creates, disables and frees the context; the data one receives
+// the recorded events on the hook thread; the query one reads the keyboard
+// map and hears of its changes.
+//
+// Keys are converted through the keysym the key has at the first level of
+// the first group: modifiers and named keys give the VKs of the named-key
+// table, other keys are character keys with the VK of that keysym (so a
+// layout switch keeps the VK) and the X keycode as scan code. Their
+// characters come from a table per keycode, modifier state and group, made
+// from the keyboard map in advance and made again when the map changes; the
+// group of each event picks the table in use.
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "app/log.h"
+#include "app/trace.h"
+#include "keyboard_hook.h"
+#include "named_keys.h"
+#include "x11_keysyms.h"
+
+// The X headers come last: they define macros such as None and Bool.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
+#include <X11/keysym.h>
+
+namespace murvela {
+
+namespace {
+
+// Modifier states of the character table: Shift, Lock, Control, Mod1 (Alt),
+// Mod2 (Num Lock) and Mod5 (AltGr), packed into six bits.
+constexpr unsigned state_masks[] = {ShiftMask, LockMask, ControlMask, Mod1Mask, Mod2Mask, Mod5Mask};
+constexpr int state_count = 1 << std::size(state_masks);
+constexpr int group_count = 4;
+constexpr int keycode_count = 256;
+
+int pack_state(unsigned x_state) {
+    int packed = 0;
+    for (std::size_t bit = 0; bit < std::size(state_masks); ++bit)
+        if (x_state & state_masks[bit])
+            packed |= 1 << bit;
+    return packed;
+}
+
+unsigned unpack_state(int packed) {
+    unsigned x_state = 0;
+    for (std::size_t bit = 0; bit < std::size(state_masks); ++bit)
+        if (packed & (1 << bit))
+            x_state |= state_masks[bit];
+    return x_state;
+}
+
+KeySym keysym_at(XkbDescPtr xkb, int keycode, int group, int level) {
+    if (keycode < xkb->min_key_code || keycode > xkb->max_key_code)
+        return NoSymbol;
+    if (group >= XkbKeyNumGroups(xkb, keycode) || level >= XkbKeyGroupWidth(xkb, keycode, group))
+        return NoSymbol;
+    return XkbKeySymEntry(xkb, keycode, level, group);
+}
+
+// The keyboard map as the conversion needs it.
+struct KeyTables {
+    std::array<KeySym, keycode_count> base_keysym{};    // group 1, level 1
+    std::array<KeySym, keycode_count> numlock_keysym{}; // group 1, level 2
+    std::vector<std::optional<char16_t>> characters =
+        std::vector<std::optional<char16_t>>(group_count * state_count * keycode_count);
+    unsigned numlock_mask = Mod2Mask;
+
+    std::optional<char16_t>& at(int group, int state, int keycode) {
+        return characters[(group * state_count + state) * keycode_count + keycode];
+    }
+    const std::optional<char16_t>& at(int group, int state, int keycode) const {
+        return characters[(group * state_count + state) * keycode_count + keycode];
+    }
+
+    void build(Display* display) {
+        XkbDescPtr xkb = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd);
+        if (!xkb)
+            throw TracedError("cannot read the keyboard map");
+        numlock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);
+        if (!numlock_mask)
+            numlock_mask = Mod2Mask;
+        for (int keycode = 0; keycode < keycode_count; ++keycode) {
+            base_keysym[keycode] = keysym_at(xkb, keycode, 0, 0);
+            numlock_keysym[keycode] = keysym_at(xkb, keycode, 0, 1);
+            for (int group = 0; group < group_count; ++group) {
+                for (int state = 0; state < state_count; ++state) {
+                    unsigned x_state = unpack_state(state);
+                    if (x_state & Mod2Mask)
+                        x_state = (x_state & ~Mod2Mask) | numlock_mask;
+                    unsigned mods_used = 0;
+                    KeySym sym = NoSymbol;
+                    std::optional<char16_t> ch;
+                    if (keycode >= xkb->min_key_code && keycode <= xkb->max_key_code &&
+                        XkbTranslateKeyCode(xkb, static_cast<KeyCode>(keycode),
+                                            x_state | XkbBuildCoreState(0, group), &mods_used,
+                                            &sym))
+                        ch = x11::keysym_character(sym);
+                    at(group, state, keycode) = ch;
+                }
+            }
+        }
+        XkbFreeKeyboard(xkb, 0, True);
+    }
+};
+
+class X11KeyboardHook : public KeyboardHook {
+  public:
+    ~X11KeyboardHook() override {
+        stop();
+        join();
+        if (context_)
+            XRecordFreeContext(control_, context_);
+        for (Display* display : {data_, query_, control_})
+            if (display)
+                XCloseDisplay(display);
+        for (int fd : wake_)
+            if (fd >= 0)
+                close(fd);
+    }
+
+    void start(Handler on_press, Handler on_release) override {
+        std::unique_lock lock(mutex_);
+        if (thread_.joinable())
+            throw TracedError("the keyboard hook was started already");
+        on_press_ = std::move(on_press);
+        on_release_ = std::move(on_release);
+        control_ = open_display();
+        data_ = open_display();
+        query_ = open_display();
+        int major = 0, minor = 0;
+        if (!XRecordQueryVersion(control_, &major, &minor))
+            throw TracedError("the X server has no RECORD extension");
+        int opcode = 0, event = 0, error = 0, xkb_major = XkbMajorVersion,
+            xkb_minor = XkbMinorVersion;
+        if (!XkbQueryExtension(query_, &opcode, &event, &error, &xkb_major, &xkb_minor))
+            throw TracedError("the X server has no XKEYBOARD extension");
+        XkbSelectEvents(query_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                        XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+        build_tables();
+        XkbStateRec state{};
+        if (XkbGetState(query_, XkbUseCoreKbd, &state) == Success)
+            group_ = state.group;
+
+        XRecordRange* range = XRecordAllocRange();
+        if (!range)
+            throw TracedError("cannot allocate a RECORD range");
+        range->device_events.first = KeyPress;
+        range->device_events.last = KeyRelease;
+        XRecordClientSpec clients = XRecordAllClients;
+        context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
+        XFree(range);
+        if (!context_)
+            throw TracedError("cannot create a RECORD context");
+        XSync(control_, False);
+        if (pipe(wake_) != 0)
+            throw TracedError("cannot create the hook's wake-up pipe");
+
+        thread_ = std::thread([this] { loop(); });
+        // Return once the hook thread runs and the server records.
+        state_changed_.wait(lock, [this] { return recording_ || ended_; });
+        if (!recording_ && failure_)
+            std::rethrow_exception(failure_);
+    }
+
+    void wait() override {
+        join();
+        std::lock_guard lock(mutex_);
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+    void stop() override {
+        std::lock_guard lock(mutex_);
+        request_stop();
+    }
+
+    std::optional<char16_t> base_character(int scan_code) const override {
+        if (scan_code < 0 || scan_code >= keycode_count)
+            return std::nullopt;
+        std::lock_guard lock(tables_mutex_);
+        return tables_.at(group_, 0, scan_code);
+    }
+
+  private:
+    static Display* open_display() {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            throw TracedError("cannot open the X display for the keyboard hook");
+        return display;
+    }
+
+    void build_tables() {
+        KeyTables fresh;
+        fresh.build(query_);
+        std::lock_guard lock(tables_mutex_);
+        tables_ = std::move(fresh);
+    }
+
+    // With mutex_ held. Ends the loop; the recording stops once the server
+    // has the disable request, hence the flush.
+    void request_stop() {
+        if (!thread_.joinable() || stop_requested_ || ended_)
+            return;
+        stop_requested_ = true;
+        XRecordDisableContext(control_, context_);
+        XFlush(control_);
+        const char byte = 1;
+        [[maybe_unused]] auto written = write(wake_[1], &byte, 1);
+    }
+
+    void join() {
+        std::lock_guard lock(join_mutex_);
+        if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id())
+            thread_.join();
+    }
+
+    void loop() {
+        try {
+            if (!XRecordEnableContextAsync(data_, context_, &X11KeyboardHook::on_record,
+                                           reinterpret_cast<XPointer>(this)))
+                throw TracedError("cannot enable the RECORD context");
+            XFlush(data_);
+            pollfd fds[3] = {{ConnectionNumber(data_), POLLIN, 0},
+                             {ConnectionNumber(query_), POLLIN, 0},
+                             {wake_[0], POLLIN, 0}};
+            while (!stop_requested_) {
+                XRecordProcessReplies(data_);
+                if (stop_requested_)
+                    break;
+                if (XPending(query_)) {
+                    drain_query_events();
+                    continue;
+                }
+                if (poll(fds, 3, -1) < 0 && errno != EINTR)
+                    throw TracedError("waiting for X events failed");
+                if (fds[2].revents)
+                    break;
+            }
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        state_changed_.notify_all();
+    }
+
+    // Any keyboard-map notice makes the tables again, once for a burst.
+    void drain_query_events() {
+        while (XPending(query_)) {
+            XEvent event;
+            XNextEvent(query_, &event);
+        }
+        build_tables();
+    }
+
+    static void on_record(XPointer closure, XRecordInterceptData* data) {
+        auto* self = reinterpret_cast<X11KeyboardHook*>(closure);
+        if (data->category == XRecordStartOfData) {
+            std::lock_guard lock(self->mutex_);
+            self->recording_ = true;
+            self->state_changed_.notify_all();
+        } else if (data->category == XRecordFromServer && data->data && !self->stop_requested_) {
+            self->handle(reinterpret_cast<const xEvent*>(data->data));
+        }
+        XRecordFreeData(data);
+    }
+
+    void handle(const xEvent* event) {
+        const int type = event->u.u.type & 0x7F;
+        if (type != KeyPress && type != KeyRelease)
+            return;
+        const Key key = convert(event->u.u.detail, event->u.keyButtonPointer.state);
+        try {
+            (type == KeyPress ? on_press_ : on_release_)(key);
+        } catch (...) {
+            log_error_trace("Unhandled exception in listener callback", std::current_exception());
+            std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+            request_stop();
+        }
+    }
+
+    Key convert(int keycode, unsigned x_state) {
+        if (keycode < 0 || keycode >= keycode_count)
+            return Key::none();
+        std::lock_guard lock(tables_mutex_);
+        group_ = XkbGroupForCoreState(x_state);
+        KeySym sym = tables_.base_keysym[keycode];
+        if (x11::is_keypad_navigation(sym) && (x_state & tables_.numlock_mask) &&
+            tables_.numlock_keysym[keycode] != NoSymbol)
+            sym = tables_.numlock_keysym[keycode];
+        if (sym == NoSymbol)
+            return Key::none();
+        if (const auto vk = x11::named_vk_for_keysym(sym))
+            return Key::named(*named_key_for_vk(*vk), *vk);
+        return Key::character(x11::character_vk_for_keysym(sym), keycode,
+                              tables_.at(group_, pack_state(x_state), keycode));
+    }
+
+    std::mutex mutex_; // the connections' control, the thread's state
+    std::condition_variable state_changed_;
+    std::mutex join_mutex_;
+    std::thread thread_;
+    Handler on_press_;
+    Handler on_release_;
+    Display* control_ = nullptr;
+    Display* data_ = nullptr;
+    Display* query_ = nullptr;
+    XRecordContext context_ = 0;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> stop_requested_{false};
+    bool recording_ = false;
+    bool ended_ = false;
+    std::exception_ptr failure_;
+
+    mutable std::mutex tables_mutex_;
+    KeyTables tables_;
+    int group_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<KeyboardHook> make_keyboard_hook() {
+    return std::make_unique<X11KeyboardHook>();
+}
+
+} // namespace murvela
