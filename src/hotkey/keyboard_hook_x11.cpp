@@ -285,6 +285,10 @@ class X11KeyboardHook : public KeyboardHook {
         const int type = event->u.u.type & 0x7F;
         if (type != KeyPress && type != KeyRelease)
             return;
+        // A keyboard-map notice sent before this event is already readable:
+        // the server flushes it no later than the event.
+        if (XEventsQueued(query_, QueuedAfterReading))
+            drain_query_events();
         const Key key = convert(event->u.u.detail, event->u.keyButtonPointer.state);
         try {
             (type == KeyPress ? on_press_ : on_release_)(key);
