@@ -14,20 +14,17 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "app/log.h"
 #include "app/trace.h"
 #include "keyboard_hook.h"
-#include "named_keys.h"
-#include "x11_keysyms.h"
+#include "x11_key_converter.h"
 
 // The X headers come last: they define macros such as None and Bool.
 #include <X11/XKBlib.h>
@@ -39,83 +36,6 @@
 namespace murvela {
 
 namespace {
-
-// Modifier states of the character table: Shift, Lock, Control, Mod1 (Alt),
-// Mod2 (Num Lock) and Mod5 (AltGr), packed into six bits.
-constexpr unsigned state_masks[] = {ShiftMask, LockMask, ControlMask, Mod1Mask, Mod2Mask, Mod5Mask};
-constexpr int state_count = 1 << std::size(state_masks);
-constexpr int group_count = 4;
-constexpr int keycode_count = 256;
-
-int pack_state(unsigned x_state) {
-    int packed = 0;
-    for (std::size_t bit = 0; bit < std::size(state_masks); ++bit)
-        if (x_state & state_masks[bit])
-            packed |= 1 << bit;
-    return packed;
-}
-
-unsigned unpack_state(int packed) {
-    unsigned x_state = 0;
-    for (std::size_t bit = 0; bit < std::size(state_masks); ++bit)
-        if (packed & (1 << bit))
-            x_state |= state_masks[bit];
-    return x_state;
-}
-
-KeySym keysym_at(XkbDescPtr xkb, int keycode, int group, int level) {
-    if (keycode < xkb->min_key_code || keycode > xkb->max_key_code)
-        return NoSymbol;
-    if (group >= XkbKeyNumGroups(xkb, keycode) || level >= XkbKeyGroupWidth(xkb, keycode, group))
-        return NoSymbol;
-    return XkbKeySymEntry(xkb, keycode, level, group);
-}
-
-// The keyboard map as the conversion needs it.
-struct KeyTables {
-    std::array<KeySym, keycode_count> base_keysym{};    // group 1, level 1
-    std::array<KeySym, keycode_count> numlock_keysym{}; // group 1, level 2
-    std::vector<std::optional<char16_t>> characters =
-        std::vector<std::optional<char16_t>>(group_count * state_count * keycode_count);
-    unsigned numlock_mask = Mod2Mask;
-
-    std::optional<char16_t>& at(int group, int state, int keycode) {
-        return characters[(group * state_count + state) * keycode_count + keycode];
-    }
-    const std::optional<char16_t>& at(int group, int state, int keycode) const {
-        return characters[(group * state_count + state) * keycode_count + keycode];
-    }
-
-    void build(Display* display) {
-        XkbDescPtr xkb = XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd);
-        if (!xkb)
-            throw TracedError("cannot read the keyboard map");
-        numlock_mask = XkbKeysymToModifiers(display, XK_Num_Lock);
-        if (!numlock_mask)
-            numlock_mask = Mod2Mask;
-        for (int keycode = 0; keycode < keycode_count; ++keycode) {
-            base_keysym[keycode] = keysym_at(xkb, keycode, 0, 0);
-            numlock_keysym[keycode] = keysym_at(xkb, keycode, 0, 1);
-            for (int group = 0; group < group_count; ++group) {
-                for (int state = 0; state < state_count; ++state) {
-                    unsigned x_state = unpack_state(state);
-                    if (x_state & Mod2Mask)
-                        x_state = (x_state & ~Mod2Mask) | numlock_mask;
-                    unsigned mods_used = 0;
-                    KeySym sym = NoSymbol;
-                    std::optional<char16_t> ch;
-                    if (keycode >= xkb->min_key_code && keycode <= xkb->max_key_code &&
-                        XkbTranslateKeyCode(xkb, static_cast<KeyCode>(keycode),
-                                            x_state | XkbBuildCoreState(0, group), &mods_used,
-                                            &sym))
-                        ch = x11::keysym_character(sym);
-                    at(group, state, keycode) = ch;
-                }
-            }
-        }
-        XkbFreeKeyboard(xkb, 0, True);
-    }
-};
 
 class X11KeyboardHook : public KeyboardHook {
   public:
@@ -151,9 +71,6 @@ class X11KeyboardHook : public KeyboardHook {
         XkbSelectEvents(query_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
                         XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
         build_tables();
-        XkbStateRec state{};
-        if (XkbGetState(query_, XkbUseCoreKbd, &state) == Success)
-            group_ = state.group;
 
         XRecordRange* range = XRecordAllocRange();
         if (!range)
@@ -189,10 +106,7 @@ class X11KeyboardHook : public KeyboardHook {
     }
 
     std::optional<char16_t> base_character(int scan_code) const override {
-        if (scan_code < 0 || scan_code >= keycode_count)
-            return std::nullopt;
-        std::lock_guard lock(tables_mutex_);
-        return tables_.at(group_, 0, scan_code);
+        return converter_.base_character(scan_code);
     }
 
   private:
@@ -203,12 +117,7 @@ class X11KeyboardHook : public KeyboardHook {
         return display;
     }
 
-    void build_tables() {
-        KeyTables fresh;
-        fresh.build(query_);
-        std::lock_guard lock(tables_mutex_);
-        tables_ = std::move(fresh);
-    }
+    void build_tables() { converter_.rebuild(query_); }
 
     // With mutex_ held. Ends the loop; the recording stops once the server
     // has the disable request, hence the flush.
@@ -289,7 +198,7 @@ class X11KeyboardHook : public KeyboardHook {
         // the server flushes it no later than the event.
         if (XEventsQueued(query_, QueuedAfterReading))
             drain_query_events();
-        const Key key = convert(event->u.u.detail, event->u.keyButtonPointer.state);
+        const Key key = converter_.convert(event->u.u.detail, event->u.keyButtonPointer.state);
         try {
             (type == KeyPress ? on_press_ : on_release_)(key);
         } catch (...) {
@@ -299,23 +208,6 @@ class X11KeyboardHook : public KeyboardHook {
                 failure_ = std::current_exception();
             request_stop();
         }
-    }
-
-    Key convert(int keycode, unsigned x_state) {
-        if (keycode < 0 || keycode >= keycode_count)
-            return Key::none();
-        std::lock_guard lock(tables_mutex_);
-        group_ = XkbGroupForCoreState(x_state);
-        KeySym sym = tables_.base_keysym[keycode];
-        if (x11::is_keypad_navigation(sym) && (x_state & tables_.numlock_mask) &&
-            tables_.numlock_keysym[keycode] != NoSymbol)
-            sym = tables_.numlock_keysym[keycode];
-        if (sym == NoSymbol)
-            return Key::none();
-        if (const auto vk = x11::named_vk_for_keysym(sym))
-            return Key::named(*named_key_for_vk(*vk), *vk);
-        return Key::character(x11::character_vk_for_keysym(sym), keycode,
-                              tables_.at(group_, pack_state(x_state), keycode));
     }
 
     std::mutex mutex_; // the connections' control, the thread's state
@@ -333,10 +225,7 @@ class X11KeyboardHook : public KeyboardHook {
     bool recording_ = false;
     bool ended_ = false;
     std::exception_ptr failure_;
-
-    mutable std::mutex tables_mutex_;
-    KeyTables tables_;
-    int group_ = 0;
+    x11::KeyConverter converter_;
 };
 
 } // namespace
