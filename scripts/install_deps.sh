@@ -4,7 +4,7 @@
 set -euo pipefail
 lane="${1:-all}"   # "run" (build and run the program) or "all" (every test lane)
 
-packages=(cmake ninja-build g++ python3 npm qt6-base-dev qt6-svg-dev libqt6svg6
+packages=(cmake ninja-build g++ python3 qt6-base-dev qt6-svg-dev libqt6svg6
           portaudio19-dev libx11-dev libxtst-dev libxi-dev libgl-dev)
 if [ "$lane" = all ]; then
   packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
@@ -16,6 +16,8 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# npm may come with a Node.js that is not Debian's own package.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
