@@ -4,9 +4,12 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <QApplication>
 
+#include "../hotkey/keyboard_listener_worker.h"
+#include "../indicator/murvela.h"
 #include "../recognition/recognition_thread.h"
 #include "../recognition/vosk_api.h"
 #include "constants.h"
@@ -98,7 +101,31 @@ int run_application(int argc, char** argv) {
         app = new QApplication(qt_argc, argv);
         app->setQuitOnLastWindowClosed(false);
 
-        // Steps 8 to 15 (the indicator and the hotkey listener) go here.
+        // Step 8. The indicator window lives until the process ends.
+        widget = new Murvela();
+
+        // Step 9.
+        keyboard_listener_worker = new KeyboardListenerWorker();
+
+        // Step 11. The worker emits on the hook thread: each emission reaches
+        // its slot queued, on the GUI thread, in order.
+        QObject::connect(keyboard_listener_worker, &KeyboardListenerWorker::activate_signal, widget,
+                         &Murvela::activate_widget);
+        QObject::connect(keyboard_listener_worker, &KeyboardListenerWorker::deactivate_signal,
+                         widget, &Murvela::deactivate_widget);
+
+        // Steps 10 and 12: the listener thread, a plain background thread that
+        // is never waited for (a std::thread starts when it is made).
+        std::thread([] { keyboard_listener_worker->run(); }).detach();
+
+        // Step 13.
+        widget->show();
+
+        // Step 14.
+        log_info("Application started. Icon added to tray. Widget shown.");
+
+        // Step 15: two pulses.
+        widget->pulse_widget();
 
         // Step 16.
         log_info(is_frozen() ? "Running as executable." : "Running as script.");
@@ -113,7 +140,7 @@ int run_application(int argc, char** argv) {
     // Steps 18 to 22.
     try {
         log_info("Attempting shutdown sequence...");
-        // Step 19 (the listener) goes here.
+        keyboard_listener_worker->stop(); // step 19
         stop_recognition_thread(); // step 20
         if (QApplication::instance()) {
             log_info("Calling app.quit()...");
@@ -128,7 +155,14 @@ int run_application(int argc, char** argv) {
 
     // Step 23: final clean-up.
     log_info("Executing final finally block...");
-    // Step 23.2 (the listener) goes here.
+    if (keyboard_listener_worker) {
+        try {
+            keyboard_listener_worker->stop(); // step 23.2
+        } catch (...) {
+            log_error("Error stopping kbd listener in final finally: " +
+                      failure_text(std::current_exception()));
+        }
+    }
     try {
         stop_recognition_thread(); // step 23.3
     } catch (...) {

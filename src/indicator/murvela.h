@@ -114,4 +114,7 @@ class Murvela : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 };
 
+// The one indicator window of the process, made by start-up and never destroyed.
+extern Murvela* widget;
+
 } // namespace murvela
