@@ -2,7 +2,7 @@
 # The Win32 lane: cross-compiles the Qt-free Windows code with mingw-w64 into
 # build/win32 and runs its tests under Wine, headless, serially, in a fresh
 # Wine prefix under the build folder; then runs the lane's benchmark.
-# Exits with ctest's status.
+# Exits with ctest's status. Arguments are passed on to ctest (e.g. -R Hook).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/win32"
@@ -43,7 +43,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build" </dev/null || exit 1
 
 status=0
-(cd "$build" && ctest --output-on-failure --timeout 300 </dev/null) || status=1
+(cd "$build" && ctest --output-on-failure --timeout 300 "$@" </dev/null) || status=1
 
 bench="$build/bin/win32_hook_bench.exe"
 if [ -x "$bench" ] || [ -f "$bench" ]; then
