@@ -35,22 +35,40 @@ std::string status_line(unsigned long status) {
 
 namespace {
 
-// Pairwise summation of the squares without a buffer: partial[k] holds the sum
-// of a run of 2^k squares, and equal runs are merged like carries in a binary
-// counter.
+// Pairwise summation of the squares without a buffer beyond a few floats:
+// runs of 16 squares are summed as a balanced tree (which vectorises), and
+// partial[k] holds the sum of 2^k such runs, equal runs being merged like
+// carries in a binary counter; a shorter tail is added the same way. A
+// constant block of a power-of-two length is summed exactly.
 template <typename Load> float rms_of(std::size_t count, Load sample) {
     if (count == 0)
         return 0.0f;
+    constexpr std::size_t leaf = 16;
     float partial[64];
     int depth = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const float x = static_cast<float>(sample(i));
-        float sum = x * x;
-        for (std::size_t n = i + 1; (n & 1) == 0; n >>= 1)
+    const auto push = [&](float sum, std::size_t runs_so_far) {
+        for (std::size_t n = runs_so_far; (n & 1) == 0; n >>= 1)
             sum = partial[--depth] + sum;
         partial[depth++] = sum;
+    };
+    const std::size_t runs = count / leaf;
+    for (std::size_t r = 0; r < runs; ++r) {
+        float sq[leaf];
+        for (std::size_t k = 0; k < leaf; ++k) {
+            const float x = static_cast<float>(sample(r * leaf + k));
+            sq[k] = x * x;
+        }
+        for (std::size_t width = leaf / 2; width > 0; width /= 2)
+            for (std::size_t k = 0; k < width; ++k)
+                sq[k] = sq[k] + sq[k + width];
+        push(sq[0], r + 1);
     }
-    float total = partial[--depth];
+    float tail = 0.0f;
+    for (std::size_t i = runs * leaf; i < count; ++i) {
+        const float x = static_cast<float>(sample(i));
+        tail += x * x;
+    }
+    float total = tail;
     while (depth > 0)
         total = partial[--depth] + total;
     return std::sqrt(total / static_cast<float>(count));
