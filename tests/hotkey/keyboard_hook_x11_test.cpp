@@ -101,8 +101,11 @@ bool ends_within_seconds(KeyboardHook& hook, int seconds, std::exception_ptr* fa
 
 class X11HookTest : public ::testing::Test {
   protected:
+    // One connection for the whole program: an X server resets itself when
+    // its last client leaves, and refuses connections while it does.
+    static void SetUpTestSuite() { display_ = XOpenDisplay(nullptr); }
+
     void SetUp() override {
-        display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "no X display";
         set_log_file(&log_, "memory");
     }
@@ -111,10 +114,11 @@ class X11HookTest : public ::testing::Test {
             hook_->stop();
             EXPECT_TRUE(ends_within_seconds(*hook_, 30));
         }
-        XkbLockGroup(display_, XkbUseCoreKbd, 0);
-        XkbLockModifiers(display_, XkbUseCoreKbd, Mod2Mask, 0);
-        XSync(display_, False);
-        XCloseDisplay(display_);
+        if (display_) {
+            XkbLockGroup(display_, XkbUseCoreKbd, 0);
+            XkbLockModifiers(display_, XkbUseCoreKbd, Mod2Mask, 0);
+            XSync(display_, False);
+        }
         set_log_file(nullptr, "");
     }
 
@@ -159,7 +163,7 @@ class X11HookTest : public ::testing::Test {
         expect_character(false, vk, scan_code, ch);
     }
 
-    Display* display_ = nullptr;
+    static inline Display* display_ = nullptr;
     MemoryLog log_;
     EventQueue events_;
     std::unique_ptr<KeyboardHook> hook_;

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Dictation through the global hotkey, end to end: the real program in a
+private desktop with a microphone that plays a tone, a focused editor as the
+paste target, and the hotkey held with xdotool."""
+
+import subprocess
+import time
+import unittest
+
+import murvela_test as mt
+from harness import Desktop, make_install
+
+ROAD = [
+    "GUI: State -> Active (Recognition ON)",
+    "Vosk thread: Recognition started",
+    "GUI: State -> Idle (Recognition OFF)",
+    "Vosk thread: Recording stopped",
+    "Vosk thread: Result: 'привет'",
+    "Vosk thread: Pasted.",
+    "Vosk thread: Finished",
+]
+ACTIVE = ROAD[0]
+# Long enough for the paced microphone to play the whole tone.
+HOLD_SECONDS = 1.5
+
+
+def make_tone(path):
+    subprocess.run(["sox", "-n", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer",
+                    "-t", "raw", str(path), "synth", "0.5", "sine", "440", "vol", "0.3",
+                    "pad", "0.3", "2"], check=True)
+
+
+def in_order(lines, wanted):
+    """Whether wanted appears in lines as a subsequence."""
+    it = iter(lines)
+    return all(any(line == w for line in it) for w in wanted)
+
+
+class DictationTest(unittest.TestCase):
+    def start(self, stored_hotkey=None):
+        tmp = self.desk.tmp
+        if stored_hotkey is not None:
+            self.desk.settings_file.parent.mkdir(parents=True, exist_ok=True)
+            self.desk.settings_file.write_text(f"[General]\nhotkey={stored_hotkey}\n")
+        exe = make_install(mt.ARGS.bin, tmp / "install", mt.ARGS.tiny_model)
+        self.program = self.desk.spawn([exe], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.pipes.append(self.program.stdout)
+        self.out = mt.OutputCollector(self.program.stdout)
+        mt.wait_for_log(self.desk.log_file, "Running as script.")
+        target = self.desk.spawn([mt.ARGS.bin / "hotkey_paste_target"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL)
+        self.pipes.append(target.stdout)
+        self.target = mt.OutputCollector(target.stdout)
+        self.target.wait_for_line("focused")
+
+    def setUp(self):
+        self.desk = Desktop(mic="/dev/null").__enter__()
+        self.pipes = []
+        self.addCleanup(self.close)
+        self.tone = self.desk.tmp / "tone.raw"
+        make_tone(self.tone)
+        self.desk.set_mic(self.tone)
+
+    def close(self):
+        self.desk.close()
+        for pipe in self.pipes:
+            pipe.close()
+
+    def xdotool(self, *args):
+        self.desk.run(["xdotool", *args], check=True)
+
+    def hold(self, keys):
+        for key in keys:
+            self.xdotool("keydown", key)
+        time.sleep(HOLD_SECONDS)
+        for key in reversed(keys):
+            self.xdotool("keyup", key)
+
+    def dictate(self, keys):
+        self.hold(keys)
+        self.target.wait_for_line("text: привет", timeout=30)
+        self.out.wait_for_line("Vosk thread: Finished")
+
+    def assert_nothing_happens(self, keys):
+        self.hold(keys)
+        mt.settle(1.0)
+        self.assertNotIn(ACTIVE, self.out.snapshot())
+        self.assertEqual([l for l in self.target.snapshot() if l.startswith("text:")], [])
+
+    def test_default_hotkey_dictates_into_the_focused_editor(self):
+        self.start()
+        self.dictate(["ctrl", "space"])
+        lines = self.out.snapshot()
+        self.assertTrue(in_order(lines, ROAD), lines)
+        self.assertEqual(lines.count(ACTIVE), 1, lines)
+
+    def test_stored_hotkey_is_the_one_that_works(self):
+        self.start("Ctrl+Shift+F5")
+        self.assert_nothing_happens(["ctrl", "space"])
+        self.dictate(["ctrl", "shift", "F5"])
+        self.assertTrue(in_order(self.out.snapshot(), ROAD), self.out.snapshot())
+
+    def test_empty_stored_hotkey_dictates_nothing(self):
+        self.start("")
+        self.assert_nothing_happens(["ctrl", "space"])
+
+
+if __name__ == "__main__":
+    mt.main()
