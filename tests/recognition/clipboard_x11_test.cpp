@@ -1,0 +1,51 @@
+// The X11 clipboard backend on the private desktop (the application object
+// comes from the pipeline tests' environment).
+#include <QProcess>
+#include <QTest>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "recognition/delivery.h"
+
+using namespace murvela;
+
+namespace {
+
+std::string clipboard_of_another_program() {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
+    return xclip.readAllStandardOutput().toStdString();
+}
+
+} // namespace
+
+TEST(ClipboardX11, TextFromAnyThreadReachesOtherProgramsUnchanged) {
+    const char* const texts[] = {"привет мир", "emoji 😀 outside the BMP", "line one\r\nline two\n",
+                                 "x"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        std::atomic<bool> done{false};
+        std::string failure;
+        std::thread worker([&] {
+            try {
+                copy_to_clipboard(text);
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+        worker.join();
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(clipboard_of_another_program(), text);
+    }
+    // On the GUI thread itself the text is set directly.
+    copy_to_clipboard("от главного потока");
+    EXPECT_EQ(clipboard_of_another_program(), "от главного потока");
+}
