@@ -20,6 +20,15 @@ ROAD = [
     "Vosk thread: Finished",
 ]
 ACTIVE = ROAD[0]
+# What a quit from the tray menu writes after the event loop, in order.
+SHUTDOWN = [
+    "Attempting shutdown sequence...",
+    "Calling app.quit()...",
+    "Exiting with code 0.",
+    "Executing final finally block...",
+    "Calling app.quit() in final finally...",
+    "Final exit with code 0.",
+]
 # Long enough for the paced microphone to play the whole tone.
 HOLD_SECONDS = 1.5
 
@@ -54,7 +63,7 @@ class DictationTest(unittest.TestCase):
         self.target.wait_for_line("focused")
 
     def setUp(self):
-        self.desk = Desktop(mic="/dev/null").__enter__()
+        self.desk = Desktop(tray=True, mic="/dev/null").__enter__()
         self.pipes = []
         self.addCleanup(self.close)
         self.tone = self.desk.tmp / "tone.raw"
@@ -103,6 +112,26 @@ class DictationTest(unittest.TestCase):
     def test_empty_stored_hotkey_dictates_nothing(self):
         self.start("")
         self.assert_nothing_happens(["ctrl", "space"])
+
+    def test_quit_after_a_dictation_stops_the_listener_without_errors(self):
+        self.start()
+        self.dictate(["ctrl", "space"])
+        panel = mt.wait_for(lambda: self.desk.run(
+            ["xdotool", "search", "--classname", "panel"], stdout=subprocess.PIPE,
+            text=True).stdout.split(), what="the tray panel")[0]
+        shell = self.desk.run(["xdotool", "getwindowgeometry", "--shell", panel],
+                              stdout=subprocess.PIPE, text=True, check=True).stdout
+        g = {k: int(v) for k, v in (kv.split("=") for kv in shell.split())}
+        self.xdotool("mousemove", str(g["X"] + g["WIDTH"] // 2), str(g["Y"] + g["HEIGHT"] // 2),
+                     "click", "3")
+        time.sleep(0.3)  # the menu takes its place shortly after it opens
+        self.xdotool("key", "Down", "Down", "Down", "Return")  # "Выход", the last entry
+        self.assertEqual(self.program.wait(timeout=30), 0)
+        records = mt.log_records(self.desk.log_file)
+        tail = [m for _, m in records[[m for _, m in records].index(SHUTDOWN[0]):]
+                if m != "Keyboard listener thread finished."]
+        self.assertEqual(tail, SHUTDOWN)
+        self.assertEqual([r for r in records if r[0] != "INFO"], [])
 
 
 if __name__ == "__main__":
