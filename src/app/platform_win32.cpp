@@ -26,15 +26,20 @@ std::string executable_path() {
 }
 
 std::string temp_dir() {
-    wchar_t buf[MAX_PATH + 2];
-    const DWORD n = ::GetTempPathW(MAX_PATH + 2, buf);
-    if (n == 0 || n > MAX_PATH + 1)
+    // The answer is the length needed when the buffer is too small.
+    std::wstring buf(MAX_PATH + 1, L'\0');
+    DWORD n = ::GetTempPathW(static_cast<DWORD>(buf.size()), buf.data());
+    if (n >= buf.size()) {
+        buf.resize(n + 1);
+        n = ::GetTempPathW(static_cast<DWORD>(buf.size()), buf.data());
+    }
+    if (n == 0 || n >= buf.size())
         return {};
-    std::wstring dir(buf, n);
+    buf.resize(n);
     // Keep the backslash of a root such as "C:\".
-    while (dir.size() > 3 && (dir.back() == L'\\' || dir.back() == L'/'))
-        dir.pop_back();
-    return win32::narrow(dir);
+    while (buf.size() > 3 && (buf.back() == L'\\' || buf.back() == L'/'))
+        buf.pop_back();
+    return win32::narrow(buf);
 }
 
 char path_separator() {

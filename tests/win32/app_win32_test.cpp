@@ -47,14 +47,31 @@ class TempFolder {
     fs::path path_;
 };
 
-// Runs exe with the given working directory; returns its exit code.
-DWORD run(const fs::path& exe, const fs::path& out_file, const fs::path& cwd) {
-    std::wstring cmd = L"\"" + exe.wstring() + L"\" \"" + out_file.wstring() + L"\"";
+// Runs exe with the given arguments and working directory, its standard
+// error going to err_file when given; returns its exit code.
+DWORD run(const fs::path& exe, const std::wstring& args, const fs::path& cwd,
+          const fs::path& err_file = {}) {
+    std::wstring cmd = L"\"" + exe.wstring() + L"\" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof si;
+    HANDLE err = INVALID_HANDLE_VALUE;
+    if (!err_file.empty()) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        err = ::CreateFileW(err_file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (err == INVALID_HANDLE_VALUE)
+            return 2000 + ::GetLastError();
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        si.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+        si.hStdError = err;
+    }
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, cwd.c_str(),
-                          &si, &pi))
+    const BOOL started = ::CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr,
+                                          !err_file.empty(), 0, nullptr, cwd.c_str(), &si, &pi);
+    if (err != INVALID_HANDLE_VALUE)
+        ::CloseHandle(err);
+    if (!started)
         return 1000 + ::GetLastError();
     ::WaitForSingleObject(pi.hProcess, 60000);
     DWORD code = 999;
@@ -103,10 +120,17 @@ TEST(Win32Paths, ResourcesLieBesideTheExecutableWhereverItIsStarted) {
     };
     for (const auto& c : cases) {
         const fs::path out = elsewhere.path() / "probe.txt";
-        ASSERT_EQ(run(c.exe, out, elsewhere.path()), 0u) << c.exe;
+        ASSERT_EQ(run(c.exe, L"\"" + out.wstring() + L"\"", elsewhere.path()), 0u) << c.exe;
         EXPECT_EQ(test::read_file(out), c.lines) << c.exe;
     }
     fs::remove(root_copy);
+}
+
+TEST(Win32Platform, SilencedStandardErrorWritesNothingAndIsRestored) {
+    TempFolder dir(L"murvela-stderr");
+    const fs::path err = dir.path() / "stderr.txt";
+    ASSERT_EQ(run(bin_dir() / "win32_paths_probe.exe", L"--stderr", dir.path(), err), 0u);
+    EXPECT_EQ(test::read_file(err), "before\r\nafter\r\n"); // text mode
 }
 
 TEST(Win32CodePage, EscapesWhatTheCodePageLacks) {
