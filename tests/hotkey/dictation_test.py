@@ -3,6 +3,7 @@
 private desktop with a microphone that plays a tone, a focused editor as the
 paste target, and the hotkey held with xdotool."""
 
+import re
 import subprocess
 import time
 import unittest
@@ -113,20 +114,43 @@ class DictationTest(unittest.TestCase):
         self.start("")
         self.assert_nothing_happens(["ctrl", "space"])
 
+    def tray_icon_centre(self):
+        """Where the program's icon sits inside the tray host, or None."""
+        tree = self.desk.run(["xwininfo", "-root", "-tree"], stdout=subprocess.PIPE,
+                             text=True).stdout.splitlines()
+        for i, line in enumerate(tree):
+            if '("panel" "trayer")' in line:
+                for child in tree[i + 1:]:
+                    m = re.search(r"(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)", child)
+                    if m:
+                        w, h, x, y = (int(v) for v in m.groups())
+                        return x + w // 2, y + h // 2
+        return None
+
+    def quit_from_tray(self):
+        """Chooses "Выход", the menu's last entry; a menu that was not ready
+        for the keys under load is closed and opened again."""
+        for _ in range(5):
+            x, y = mt.wait_for(self.tray_icon_centre, what="the tray icon")
+            self.xdotool("mousemove", str(x), str(y), "click", "3")
+            time.sleep(0.5)  # the menu takes its place shortly after it opens
+            self.xdotool("key", "Down", "Down", "Down", "Return")
+            try:
+                mt.wait_for_log(self.desk.log_file, SHUTDOWN[0], timeout=5)
+                return
+            except TimeoutError:
+                self.xdotool("key", "Escape")
+        self.fail("the tray menu's exit entry was never chosen")
+
     def test_quit_after_a_dictation_stops_the_listener_without_errors(self):
         self.start()
         self.dictate(["ctrl", "space"])
-        panel = mt.wait_for(lambda: self.desk.run(
-            ["xdotool", "search", "--classname", "panel"], stdout=subprocess.PIPE,
-            text=True).stdout.split(), what="the tray panel")[0]
-        shell = self.desk.run(["xdotool", "getwindowgeometry", "--shell", panel],
-                              stdout=subprocess.PIPE, text=True, check=True).stdout
-        g = {k: int(v) for k, v in (kv.split("=") for kv in shell.split())}
-        self.xdotool("mousemove", str(g["X"] + g["WIDTH"] // 2), str(g["Y"] + g["HEIGHT"] // 2),
-                     "click", "3")
-        time.sleep(0.3)  # the menu takes its place shortly after it opens
-        self.xdotool("key", "Down", "Down", "Down", "Return")  # "Выход", the last entry
-        self.assertEqual(self.program.wait(timeout=30), 0)
+        self.quit_from_tray()
+        try:
+            self.program.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.fail(mt.log_messages(self.desk.log_file)[-8:])
+        self.assertEqual(self.program.returncode, 0)
         records = mt.log_records(self.desk.log_file)
         tail = [m for _, m in records[[m for _, m in records].index(SHUTDOWN[0]):]
                 if m != "Keyboard listener thread finished."]
