@@ -87,7 +87,8 @@ struct HookState {
     mutable std::mutex table_mutex;
     CharTable table{};
 
-    // Item "stop": mark stopped, wait for the queue, post the stop message.
+    // Marks the hook stopped, waits until the thread has its queue and posts
+    // the stop message there. A second call does nothing.
     void request_stop() {
         std::unique_lock lock(mutex);
         if (!started || stopped)

@@ -143,9 +143,11 @@ TEST_F(HookTest, EventsReachTheHandlersInOrderAsTheirKinds) {
 }
 
 TEST_F(HookTest, CharacterFollowsTheHeldShift) {
+    // Shift is let go only after the key's press was converted.
     test::send_vk(VK_LSHIFT, false);
     ASSERT_TRUE(seen_count(1));
     test::send_vk(VK_OEM_1, false);
+    ASSERT_TRUE(seen_count(2));
     test::send_vk(VK_OEM_1, true);
     test::send_vk(VK_LSHIFT, true);
     ASSERT_TRUE(seen_count(4));

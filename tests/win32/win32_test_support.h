@@ -62,7 +62,7 @@ inline void send_unicode(wchar_t ch, bool up) {
 inline constexpr WORD PROBE_VK = VK_F24;
 
 // A WH_KEYBOARD_LL hook of the test's own, on its own thread, that records
-// every event reaching it.
+// every event reaching it. One recorder at a time.
 class KeyRecorder {
   public:
     struct Event {
