@@ -162,6 +162,8 @@ void recognition_thread_func() {
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
     }
+    // Leaving the scope closes a stream the clean-up could not release, so no
+    // stream goes on filling q_vosk after its thread has ended.
 }
 
 } // namespace murvela
