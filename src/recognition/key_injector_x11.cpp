@@ -49,6 +49,8 @@ class X11KeyInjector : public KeyInjector {
 
 } // namespace
 
-std::unique_ptr<KeyInjector> make_key_injector() { return std::make_unique<X11KeyInjector>(); }
+std::unique_ptr<KeyInjector> make_key_injector() {
+    return std::make_unique<X11KeyInjector>();
+}
 
 } // namespace murvela
