@@ -54,8 +54,9 @@ class X11KeyboardHook : public KeyboardHook {
 
     void start(Handler on_press, Handler on_release) override {
         std::unique_lock lock(mutex_);
-        if (thread_.joinable())
+        if (started_)
             throw TracedError("the keyboard hook was started already");
+        started_ = true;
         on_press_ = std::move(on_press);
         on_release_ = std::move(on_release);
         control_ = open_display();
@@ -87,6 +88,7 @@ class X11KeyboardHook : public KeyboardHook {
             throw TracedError("cannot create the hook's wake-up pipe");
 
         thread_ = std::thread([this] { loop(); });
+        running_ = true;
         // Return once the hook thread runs and the server records.
         state_changed_.wait(lock, [this] { return recording_ || ended_; });
         if (!recording_ && failure_)
@@ -122,7 +124,7 @@ class X11KeyboardHook : public KeyboardHook {
     // With mutex_ held. Ends the loop; the recording stops once the server
     // has the disable request, hence the flush.
     void request_stop() {
-        if (!thread_.joinable() || stop_requested_ || ended_)
+        if (!running_ || stop_requested_ || ended_)
             return;
         stop_requested_ = true;
         XRecordDisableContext(control_, context_);
@@ -221,6 +223,8 @@ class X11KeyboardHook : public KeyboardHook {
     Display* query_ = nullptr;
     XRecordContext context_ = 0;
     int wake_[2] = {-1, -1};
+    bool started_ = false; // start was called
+    bool running_ = false; // the hook thread was made
     std::atomic<bool> stop_requested_{false};
     bool recording_ = false;
     bool ended_ = false;
