@@ -64,7 +64,9 @@ class DictationTest(unittest.TestCase):
         self.target.wait_for_line("focused")
 
     def setUp(self):
-        self.desk = Desktop(tray=True, mic="/dev/null").__enter__()
+        # Only the quit test needs the tray host.
+        tray = self._testMethodName.startswith("test_quit")
+        self.desk = Desktop(tray=tray, mic="/dev/null").__enter__()
         self.pipes = []
         self.addCleanup(self.close)
         self.tone = self.desk.tmp / "tone.raw"
