@@ -12,10 +12,15 @@ from settings_desktop import SAVE_FROM_BOTTOM, TITLE_PATTERN, SettingsDesktopCas
 class HotkeyChangeTest(SettingsDesktopCase):
     def test_saved_hotkey_replaces_the_old_one_at_once(self):
         self.start()
-        # The default hotkey dictates.
-        self.hold("ctrl+space")
+        # The default hotkey dictates once the listener, which starts in the
+        # background, is up: held again until it is seen.
+        for _ in range(10):
+            self.hold("ctrl+space")
+            if self.active_count():
+                break
         wait_for(lambda: self.clipboard() == "привет", timeout=30, what="the first dictation")
-        self.assertEqual(self.active_count(), 1)
+        dictations = self.active_count()
+        self.assertEqual(dictations, 1)
 
         dialog = self.open_settings_from_tray()
         self.xdotool("key", "F5")
@@ -30,7 +35,7 @@ class HotkeyChangeTest(SettingsDesktopCase):
         self.hold("ctrl+space")
         self.hold("F5")
         wait_for(lambda: self.clipboard() == "привет", timeout=30, what="the dictated text")
-        self.assertEqual(self.active_count(), 2)
+        self.assertEqual(self.active_count(), dictations + 1)
 
 
 if __name__ == "__main__":
