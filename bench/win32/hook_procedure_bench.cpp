@@ -122,16 +122,25 @@ void print(const char* what, const std::vector<double>& ns) {
 } // namespace
 
 int main() {
-    const auto hook = run(murvela::win32_hook::procedure);
-    const int hook_posts = posted;
-    const auto floor = run(pass_on);
-    print("hook procedure (post + CallNextHookEx)", hook);
-    print("floor: procedure that only calls CallNextHookEx", floor);
-    std::printf("messages posted by the hook procedure: %d for %d events\n", hook_posts,
-                events_per_run);
-    if (!hook.empty() && !floor.empty())
-        std::printf("median ratio hook/floor: %.2f\n",
-                    hook[hook.size() / 2] / floor[floor.size() / 2]);
+    // Alternating rounds, so that a change in the machine's load shows up in
+    // both figures alike.
+    constexpr int rounds = 3;
+    bool complete = true;
+    for (int round = 1; round <= rounds; ++round) {
+        const auto hook = run(murvela::win32_hook::procedure);
+        const int hook_posts = posted;
+        const auto floor = run(pass_on);
+        std::printf("round %d of %d\n", round, rounds);
+        print("hook procedure (post + CallNextHookEx)", hook);
+        print("floor: procedure that only calls CallNextHookEx", floor);
+        std::printf("messages posted by the hook procedure: %d for %d events\n", hook_posts,
+                    events_per_run);
+        if (!hook.empty() && !floor.empty())
+            std::printf("median ratio hook/floor: %.2f, difference %.0f ns\n",
+                        hook[hook.size() / 2] / floor[floor.size() / 2],
+                        hook[hook.size() / 2] - floor[floor.size() / 2]);
+        complete = complete && !hook.empty() && !floor.empty();
+    }
     std::fflush(stdout);
-    return hook.empty() || floor.empty() ? 1 : 0;
+    return complete ? 0 : 1;
 }
