@@ -64,9 +64,13 @@ class DictationTest(unittest.TestCase):
         self.target.wait_for_line("focused")
 
     def setUp(self):
-        # Only the quit test needs the tray host.
+        # Only the quit test needs the tray host. An X server that resets
+        # itself while the tray host connects loses it: start again once.
         tray = self._testMethodName.startswith("test_quit")
-        self.desk = Desktop(tray=tray, mic="/dev/null").__enter__()
+        try:
+            self.desk = Desktop(tray=tray, mic="/dev/null").__enter__()
+        except TimeoutError:
+            self.desk = Desktop(tray=tray, mic="/dev/null").__enter__()
         self.pipes = []
         self.addCleanup(self.close)
         self.tone = self.desk.tmp / "tone.raw"
@@ -89,15 +93,37 @@ class DictationTest(unittest.TestCase):
             self.xdotool("keyup", key)
 
     def dictate(self, keys):
-        self.hold(keys)
+        """Holds the keys until the dictation's text is in the editor. The
+        hook starts in the background after the start-up records: a press
+        that came before it was listening is released and made again."""
+        before = self.out.snapshot().count(ACTIVE)
+        for _ in range(5):
+            for key in keys:
+                self.xdotool("keydown", key)
+            try:
+                mt.wait_for(lambda: self.out.snapshot().count(ACTIVE) > before, timeout=3,
+                            what="the active state")
+                break
+            except TimeoutError:
+                for key in reversed(keys):
+                    self.xdotool("keyup", key)
+        else:
+            self.fail(f"holding {keys} never started a dictation")
+        time.sleep(HOLD_SECONDS)
+        for key in reversed(keys):
+            self.xdotool("keyup", key)
         self.target.wait_for_line("text: привет", timeout=30)
         self.out.wait_for_line("Vosk thread: Finished")
 
+    def texts(self):
+        return [line for line in self.target.snapshot() if line.startswith("text:")]
+
     def assert_nothing_happens(self, keys):
+        actives, texts = self.out.snapshot().count(ACTIVE), self.texts()
         self.hold(keys)
         mt.settle(1.0)
-        self.assertNotIn(ACTIVE, self.out.snapshot())
-        self.assertEqual([l for l in self.target.snapshot() if l.startswith("text:")], [])
+        self.assertEqual(self.out.snapshot().count(ACTIVE), actives)
+        self.assertEqual(self.texts(), texts)
 
     def test_default_hotkey_dictates_into_the_focused_editor(self):
         self.start()
@@ -108,13 +134,17 @@ class DictationTest(unittest.TestCase):
 
     def test_stored_hotkey_is_the_one_that_works(self):
         self.start("Ctrl+Shift+F5")
-        self.assert_nothing_happens(["ctrl", "space"])
         self.dictate(["ctrl", "shift", "F5"])
         self.assertTrue(in_order(self.out.snapshot(), ROAD), self.out.snapshot())
+        # The listener is known to run now: the default hotkey does nothing.
+        self.assert_nothing_happens(["ctrl", "space"])
 
     def test_empty_stored_hotkey_dictates_nothing(self):
         self.start("")
+        # Nothing shows when the listener runs; give its start a moment.
+        mt.settle(2.0)
         self.assert_nothing_happens(["ctrl", "space"])
+        self.assert_nothing_happens(["ctrl", "shift", "F5"])
 
     def tray_icon_centre(self):
         """Where the program's icon sits inside the tray host, or None."""
