@@ -36,13 +36,24 @@ class SettingsDesktopCase(unittest.TestCase):
     def start(self, exe_name="murvela", folder="install dir"):
         self.proc = None
         self.addCleanup(self._close_output)  # runs after the desktop has ended the program
-        self.desk = Desktop(tray=True, mic="/dev/null").__enter__()
+        self.desk = self._desktop_with_tray()
         self.addCleanup(self.desk.close)
         self.desk.set_mic(write_tone(self.desk.tmp / "tone.raw"))
         self.exe = make_install(mt.ARGS.bin, self.desk.tmp / folder, mt.ARGS.tiny_model, exe_name)
         self.proc = self.desk.spawn([self.exe], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.out = mt.OutputCollector(self.proc.stdout)
         mt.wait_for_log(self.desk.log_file, "Application started. Icon added to tray. Widget shown.")
+
+    @staticmethod
+    def _desktop_with_tray(attempts=3):
+        # Under load the tray host now and then exits at once, unable to open
+        # the display Xvfb has just announced; a fresh desktop is tried then.
+        for attempt in range(attempts):
+            try:
+                return Desktop(tray=True, mic="/dev/null").__enter__()
+            except TimeoutError as e:
+                if "tray host" not in str(e) or attempt == attempts - 1:
+                    raise
 
     def _close_output(self):
         if self.proc is not None:
