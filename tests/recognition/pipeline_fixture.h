@@ -11,9 +11,12 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -71,6 +74,7 @@ inline std::string read_file(const fs::path& p) {
 struct RecognizerCalls {
     std::mutex mutex;
     std::vector<std::string> calls;
+    std::atomic<std::size_t> fed{0};
     vosk::Api real;
     void add(const char* c) {
         std::lock_guard g(mutex);
@@ -97,7 +101,8 @@ class PipelineEnvironment : public ::testing::Environment {
 
         // The audio library looks at the device when it initialises: the
         // microphone's file must exist by then.
-        set_mic(mic_samples(0.5, 0, 0));
+        if (!std::getenv("MURVELA_TEST_NO_INPUT_DEVICE"))
+            set_mic(mic_samples(0.5, 0, 0));
         std::string error;
         ASSERT_TRUE(vosk::load(MURVELA_VOSK_LIBRARY, error)) << error;
         ASSERT_TRUE(pa::load(error)) << error;
@@ -118,6 +123,7 @@ class PipelineEnvironment : public ::testing::Environment {
         };
         vosk::api.recognizer_accept_waveform = [](VoskRecognizer* r, const char* d, int n) {
             recognizer_calls().add("accept");
+            ++recognizer_calls().fed;
             return recognizer_calls().real.recognizer_accept_waveform(r, d, n);
         };
         vosk::api.recognizer_final_result = [](VoskRecognizer* r) {
@@ -155,6 +161,38 @@ class RecordingInjector : public KeyInjector {
     std::vector<std::string> events_;
 };
 
+// Forwards to another injector, but holds the first keystroke until opened.
+class GatedInjector : public KeyInjector {
+  public:
+    explicit GatedInjector(KeyInjector* next) : next_(next) {}
+    void press(int vk) override {
+        {
+            std::unique_lock lock(mutex_);
+            waiting_ = true;
+            cv_.wait(lock, [this] { return open_; });
+            waiting_ = false;
+        }
+        next_->press(vk);
+    }
+    void release(int vk) override { next_->release(vk); }
+    bool waiting() {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        cv_.notify_all();
+    }
+
+  private:
+    KeyInjector* next_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool waiting_ = false;
+    bool open_ = false;
+};
+
 class Pipeline : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -176,6 +214,7 @@ class Pipeline : public ::testing::Test {
         ASSERT_TRUE(QTest::qWaitForWindowActive(target_.get(), 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return target_->hasFocus(); }, 10000));
 
+        real_injector_ = keyboard_controller;
         QGuiApplication::clipboard()->setText(QStringLiteral("earlier content"));
         recognizer_calls().take();
         ::testing::internal::CaptureStdout();
@@ -184,7 +223,10 @@ class Pipeline : public ::testing::Test {
 
     void TearDown() override {
         stop_recognition_thread();
+        if (gate_)
+            gate_->open();
         wait_finished();
+        keyboard_controller = real_injector_;
         if (capturing_)
             progress_lines();
         set_log_file(nullptr, "");
@@ -192,24 +234,21 @@ class Pipeline : public ::testing::Test {
         QCoreApplication::processEvents();
     }
 
-    // Waits (running the event loop) until n levels have been produced since
-    // the activation, that is n blocks captured while vosk_active was set.
-    void wait_levels(int n) {
-        int count = 0;
+    // One dictation: press, hold until n blocks have been captured (each
+    // gives a level while vosk_active is set) and fed to the recognizer, so
+    // that a slow machine loses no block of the sound to the release; release.
+    void dictate(int blocks = 10) {
+        const std::size_t fed_before = recognizer_calls().fed;
+        start_recognition_thread();
+        int levels = 0;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 while (audio_level_queue.try_take())
-                    ++count;
-                return count >= n;
+                    ++levels;
+                return levels >= blocks && recognizer_calls().fed >= fed_before + blocks;
             },
             20000))
-            << "only " << count << " blocks captured";
-    }
-
-    // One dictation: press, n blocks of sound, release.
-    void dictate(int blocks = 10) {
-        start_recognition_thread();
-        wait_levels(blocks);
+            << levels << " blocks captured, " << recognizer_calls().fed - fed_before << " fed";
         stop_recognition_thread();
     }
 
@@ -242,6 +281,16 @@ class Pipeline : public ::testing::Test {
         return QGuiApplication::clipboard()->text().toStdString();
     }
 
+    // Installs a gate in front of the real injector; it lives as long as the
+    // process, since a thread may still be inside it when a case fails.
+    GatedInjector& install_gate() {
+        gate_ = new GatedInjector(real_injector_);
+        keyboard_controller = gate_;
+        return *gate_;
+    }
+
+    KeyInjector* real_injector_ = nullptr;
+    GatedInjector* gate_ = nullptr;
     fs::path log_path_;
     std::unique_ptr<LogFile> log_file_;
     std::unique_ptr<QTextEdit> target_;

@@ -77,14 +77,16 @@ TEST_F(Pipeline, SilenceTypesNothingAndLeavesTheClipboard) {
 }
 
 TEST_F(Pipeline, PressWhileThePreviousThreadFinishesRecordsNothing) {
+    GatedInjector& gate = install_gate();
     set_mic(tone);
     dictate();
-    // The result is on the clipboard: the thread is in its wait before the paste.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard_text() == "привет"; }, 10000));
+    // The thread is still finishing: held at its first paste keystroke.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.waiting(); }, 10000));
     const BackgroundThread* first = vosk_thread.get();
     start_recognition_thread();
     EXPECT_FALSE(vosk_active.is_set());
     EXPECT_EQ(vosk_thread.get(), first);
+    gate.open();
     wait_finished();
 
     EXPECT_EQ(progress_lines(), dictation_lines("привет", true));
