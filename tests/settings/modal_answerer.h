@@ -19,7 +19,6 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget* parent = nullptr;
-    bool parent_visible = false; // the window the box belongs to was still shown
 };
 
 class ModalAnswerer {
@@ -38,9 +37,7 @@ class ModalAnswerer {
         if (!box || box == last_)
             return;
         last_ = box;
-        QWidget* parent = box->parentWidget();
-        boxes_.push_back(
-            {box->windowTitle(), box->text(), box->icon(), parent, parent && parent->isVisible()});
+        boxes_.push_back({box->windowTitle(), box->text(), box->icon(), box->parentWidget()});
         if (QAbstractButton* ok = box->defaultButton())
             ok->click();
         else

@@ -220,8 +220,13 @@ TEST(SettingsDialog, BothChangedInOrderWithTheBoxOverTheOpenDialog) {
         // Only a check box read after this receiver sees the click.
         dialog.startup_checkbox->click();
     });
-    QObject::connect(&dialog, &SettingsDialog::startup_setting_changed_signal,
-                     [&](bool enabled) { handle_startup_setting_change(&indicator, enabled); });
+    bool dialog_open_for_the_box = false;
+    std::size_t boxes_answered_inside = 0;
+    QObject::connect(&dialog, &SettingsDialog::startup_setting_changed_signal, [&](bool enabled) {
+        dialog_open_for_the_box = dialog.isVisible();
+        handle_startup_setting_change(&indicator, enabled);
+        boxes_answered_inside = answerer.boxes().size();
+    });
 
     dialog.load_settings();
     log.clear();
@@ -240,6 +245,8 @@ TEST(SettingsDialog, BothChangedInOrderWithTheBoxOverTheOpenDialog) {
                                  "INFO - Handling startup setting change. Enabled: True",
                                  "WARNING - Running as script, registry modification skipped.",
                              }));
+    EXPECT_TRUE(dialog_open_for_the_box);
+    EXPECT_EQ(boxes_answered_inside, 1u);
     ASSERT_EQ(answerer.boxes().size(), 1u);
     const test::SeenBox& box = answerer.boxes()[0];
     EXPECT_EQ(box.title, "Информация");
