@@ -106,11 +106,13 @@ class Desktop:
             self._write_asoundrc(NO_INPUT_ASOUNDRC)
 
     def _start_xvfb(self):
+        # -noreset: without it the server resets whenever its last client
+        # leaves and refuses connections meanwhile.
         fd_file = self.tmp / "displayfd"
         with open(fd_file, "w") as f:
             proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(f.fileno()), "-screen", "0", f"{self.screen}x24",
-                 "-nolisten", "tcp"],
+                 "-nolisten", "tcp", "-noreset"],
                 pass_fds=(f.fileno(),), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 stdin=subprocess.DEVNULL, start_new_session=True)
         self._procs.append(proc)
