@@ -45,7 +45,11 @@ void Murvela::setupTrayIcon() {
     menu->addSeparator();
 
     auto* quit_action = new QAction(QStringLiteral("Выход"), this);
-    connect(quit_action, &QAction::triggered, QApplication::instance(), &QCoreApplication::quit);
+    // exit(0) rather than quit(): Qt's quit() first asks every top-level
+    // window to close and gives up when one refuses, which this window does
+    // while the tray icon shows; the exit entry must always end the loop.
+    connect(quit_action, &QAction::triggered, QApplication::instance(),
+            [] { QCoreApplication::exit(0); });
     menu->addAction(quit_action);
 
     tray_icon->setContextMenu(menu);

@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -201,6 +202,20 @@ class InteractionTest : public QObject {
         QCOMPARE(toggle_text(m), QStringLiteral("Скрыть виджет"));
         QCOMPARE(log.count("Starting pulse animation (2 pulses)."), 1);
         QCOMPARE(m.pulse_animation_group->state(), QAbstractAnimation::Running);
+    }
+
+    // The exit entry ends the event loop with 0 also while the window shows
+    // and refuses close requests.
+    void exit_entry_ends_the_event_loop() {
+        for (bool visible : {true, false}) {
+            auto& m = make();
+            m.setVisible(visible);
+            QAction* quit = m.tray_icon->contextMenu()->actions().last();
+            QCOMPARE(quit->text(), QStringLiteral("Выход"));
+            QTimer::singleShot(0, quit, &QAction::trigger);
+            QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
+            QCOMPARE(QCoreApplication::exec(), 0);
+        }
     }
 
     void tray_activation_data() {
