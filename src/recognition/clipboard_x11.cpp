@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 
 #include "../app/trace.h"
 #include "delivery.h"
@@ -21,6 +22,8 @@ namespace murvela {
 namespace {
 
 constexpr auto gui_thread_wait = std::chrono::seconds(2);
+constexpr auto retry_period = std::chrono::milliseconds(500);
+constexpr auto retry_interval = std::chrono::milliseconds(10);
 
 struct Handover {
     std::mutex mutex;
@@ -37,6 +40,31 @@ bool set_clipboard_text(const QString& text) {
         return false;
     clipboard->setText(text, QClipboard::Clipboard);
     return clipboard->text(QClipboard::Clipboard) == text;
+}
+
+// On the GUI thread. The X server refuses the clipboard to a request whose
+// time is older than the last owner change, which happens when another
+// program took the clipboard and this process has not yet handled the notice
+// (it comes with the X events, after the hand-over). So a refused attempt is
+// tried again once the event loop has run, every 10 ms for up to 0.5 s.
+void take_clipboard(const std::shared_ptr<Handover>& handover, const QString& text,
+                    std::chrono::steady_clock::time_point deadline) {
+    {
+        std::lock_guard lock(handover->mutex);
+        if (handover->abandoned)
+            return; // the caller gave up; a late copy would never be pasted
+    }
+    const bool ok = set_clipboard_text(text);
+    if (!ok && std::chrono::steady_clock::now() < deadline) {
+        QTimer::singleShot(
+            retry_interval, QCoreApplication::instance(),
+            [handover, text, deadline] { take_clipboard(handover, text, deadline); });
+        return;
+    }
+    std::lock_guard lock(handover->mutex);
+    handover->ok = ok;
+    handover->done = true;
+    handover->done_cv.notify_all();
 }
 
 } // namespace
@@ -57,16 +85,7 @@ void copy_to_clipboard(const std::string& text) {
     QMetaObject::invokeMethod(
         app,
         [handover, qtext] {
-            {
-                std::lock_guard lock(handover->mutex);
-                if (handover->abandoned)
-                    return; // the caller gave up; a late copy would never be pasted
-            }
-            const bool ok = set_clipboard_text(qtext);
-            std::lock_guard lock(handover->mutex);
-            handover->ok = ok;
-            handover->done = true;
-            handover->done_cv.notify_all();
+            take_clipboard(handover, qtext, std::chrono::steady_clock::now() + retry_period);
         },
         Qt::QueuedConnection);
 

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -48,4 +49,26 @@ TEST(ClipboardX11, TextFromAnyThreadReachesOtherProgramsUnchanged) {
     // On the GUI thread itself the text is set directly.
     copy_to_clipboard("от главного потока");
     EXPECT_EQ(clipboard_of_another_program(), "от главного потока");
+}
+
+TEST(ClipboardX11, TakesTheClipboardBackRightAfterAnotherProgramTookIt) {
+    copy_to_clipboard("ours before");
+    ASSERT_EQ(clipboard_of_another_program(), "ours before");
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread worker([&] {
+        try {
+            copy_to_clipboard("ours after");
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        done = true;
+    });
+    // While this thread runs no event loop, another program copies: this
+    // process learns of it only together with the hand-over.
+    ASSERT_EQ(std::system("printf other | xclip -selection clipboard -i"), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    worker.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(clipboard_of_another_program(), "ours after");
 }
