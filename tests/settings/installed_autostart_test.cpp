@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -135,18 +136,39 @@ TEST_F(InstalledAutostart, FailuresAreShownWithTheLogFilesPath) {
 }
 
 TEST_F(InstalledAutostart, DialogIconComesFromBesideTheExecutable) {
-    const std::string icon = (install_ / "assets" / "icon.svg").string();
-    ProbeRun r = run(exe_.string(), "dialog", root_);
-    EXPECT_EQ(r.out, "icon: default\n");
-    EXPECT_EQ(new_records(), std::vector<std::string>{"WARNING - Could not load settings dialog "
-                                                      "icon from '" +
-                                                      icon + "'."});
-
-    fs::create_directories(install_ / "assets");
-    fs::copy_file(MURVELA_SOURCE_DIR "/assets/icon.svg", icon);
-    r = run(exe_.string(), "dialog", root_);
-    EXPECT_EQ(r.out, "icon: set\n");
-    EXPECT_EQ(new_records(), std::vector<std::string>{});
+    const fs::path icon = install_ / "assets" / "icon.svg";
+    const std::string warning =
+        "WARNING - Could not load settings dialog icon from '" + icon.string() + "'.";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::string shown;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {"missing", [] {}, "icon: default\n", {warning}},
+        {"unreadable",
+         [&] {
+             fs::create_directories(icon.parent_path());
+             std::ofstream(icon) << "not an image";
+         },
+         "icon: default\n",
+         {warning}},
+        {"present",
+         [&] {
+             fs::remove(icon);
+             fs::copy_file(MURVELA_SOURCE_DIR "/assets/icon.svg", icon);
+         },
+         "icon: set\n",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const ProbeRun r = run(exe_.string(), "dialog", root_);
+        EXPECT_EQ(r.out, c.shown);
+        EXPECT_EQ(new_records(), c.records);
+    }
 }
 
 } // namespace
