@@ -96,9 +96,7 @@ class Desktop:
             self.spawn(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(0.3)
         if self.want_tray:
-            self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                        "--height", "32"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(lambda: self._window_exists("trayer"), what="the tray host")
+            self._start_tray()
         if self.mic is not None:
             self._start_pulse()
             self.set_mic(self.mic)
@@ -125,6 +123,23 @@ class Desktop:
 
         self.display = ":" + wait_for(number, what="Xvfb's display number")
         self.env["DISPLAY"] = self.display
+
+    def _start_tray(self, attempts=3):
+        # A tray host that gives up at once (it lost a race with the new
+        # server) is started again.
+        for attempt in range(attempts):
+            tray = self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                               "request", "--height", "32"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+            def ready():
+                if tray.poll() is not None:
+                    return "exited"
+                return self._window_exists("trayer") and "ready"
+
+            if wait_for(ready, what="the tray host") == "ready":
+                return
+        raise RuntimeError("the tray host did not start")
 
     def _window_exists(self, name):
         r = subprocess.run(["xdotool", "search", "--classname", name], env=self.env,
