@@ -3,6 +3,7 @@
 the context menu and its exit entry, double clicks that hide and show the
 indicator, single clicks that do nothing, and the fallback icon."""
 
+import subprocess
 import unittest
 
 import indicator_desktop as ind
@@ -91,6 +92,21 @@ class TrayTest(unittest.TestCase):
         self.click_icon("--repeat", 2, "--delay", 80, 1)
         wait_for(lambda: not program.viewable(), what="the double click to hide the window")
         self.quit_from_menu(program)
+
+    def test_settings_entry_opens_the_settings_dialog(self):
+        program = self.start()
+        self.open_menu(program)
+        # The pointer rests on the icon, outside the menu: the second entry.
+        ind.xdotool(self.desk, "key", "Down", "Down", "Return")
+
+        def dialog():
+            r = self.desk.run(["xdotool", "search", "--onlyvisible", "--name",
+                               r"^Настройки Murvela \(v\.1\.0\.2\)$"],
+                              stdout=subprocess.PIPE, text=True)
+            return r.stdout.split()
+
+        wait_for(dialog, what="the settings dialog")
+        self.assertTrue(program.viewable())
 
     def test_missing_icon_file_falls_back_to_the_standard_icon(self):
         program = self.start(remove_icon=True)
