@@ -163,35 +163,7 @@ class Program:
         self.proc.stdout.close()
 
 
-def _xlib():
-    import ctypes
-    import ctypes.util
-    x = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    return ctypes, x
-
-
-def pointer_position(desk):
-    out = desk.run(["xdotool", "getmouselocation"], stdout=subprocess.PIPE, text=True).stdout
-    fields = dict(f.split(":", 1) for f in out.split())
-    return int(fields["x"]), int(fields["y"])
-
-
-def hold_display(desk):
-    """Keeps one connection to the X server open for the desktop's life.
-    Xvfb resets itself whenever its last client leaves, and a reset puts the
-    pointer back in the middle of the screen."""
-    if getattr(desk, "_held_display", None) is None:
-        _, xlib = _xlib()
-        desk._held_display = xlib.XOpenDisplay(desk.env["DISPLAY"].encode())
-        assert desk._held_display, "cannot open the display"
-
-
 def move_pointer(desk, x, y):
-    hold_display(desk)
     xdotool(desk, "mousemove", int(x), int(y))
 
 

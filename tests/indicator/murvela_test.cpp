@@ -300,15 +300,27 @@ class MurvelaTest : public QObject {
         QCOMPARE(log.count("Pulse animation finished."), 1);
     }
 
-    // Hovered at the end, the settle step leaves the window where the last
-    // shrink put it.
-    void pulse_ending_while_hovered_does_not_settle() {
+    // Hovered or recording at the end, the settle step leaves the window
+    // where the last shrink put it; a pulse while recording starts from the
+    // idle look all the same.
+    void pulse_ending_while_active_does_not_settle_data() {
+        QTest::addColumn<bool>("hovering");
+        QTest::addColumn<bool>("recording");
+        QTest::newRow("hovered") << true << false;
+        QTest::newRow("recording") << false << true;
+    }
+    void pulse_ending_while_active_does_not_settle() {
+        QFETCH(bool, hovering);
+        QFETCH(bool, recording);
         auto& m = make();
         LogWatch log;
-        m._is_hovering = true;
+        m._is_hovering = hovering;
+        m._state = recording ? IndicatorState::Active : IndicatorState::Idle;
         m.pulse_widget();
+        QCOMPARE(m.geometry(), QRect(100, 99, 35, 8));
         QTRY_COMPARE_WITH_TIMEOUT(log.count("Pulse animation finished."), 1, 10000);
         QCOMPARE(m.geometry(), QRect(100, 99, 35, 8));
+        QCOMPARE(m._current_bg_color, rgba(IDLE_COLOR));
     }
 
     // Qt runs one property animation per object and property at a time:

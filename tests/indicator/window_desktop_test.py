@@ -79,6 +79,7 @@ class LooksTest(unittest.TestCase):
             # The levels reached the window through the recognition pipeline,
             # and the tone was recognised after the release.
             program.out.wait_for_line("Vosk thread: Result: 'привет'")
+            program.out.wait_for_line("Vosk thread: Pasted.")
             program.close()
 
 
