@@ -58,24 +58,29 @@ def main(argv):
         program = desk.spawn([exe], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         bare = desk.spawn([build / "bin" / "bare_widget"], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL)
+        ticking = desk.spawn([build / "bin" / "bare_widget", "30"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
         wait_for(lambda: desk.log_file.exists()
                  and "Pulse animation finished." in desk.log_file.read_text(errors="replace"),
                  timeout=30, what="the end of the start-up pulse")
         time.sleep(1.0)  # the bars are flat well within this
-        start = {p.pid: thread_cpu(p.pid) for p in (program, bare)}
+        start = {p.pid: thread_cpu(p.pid) for p in (program, bare, ticking)}
         time.sleep(seconds)
-        used = {p.pid: used_since(p.pid, start[p.pid]) for p in (program, bare)}
+        used = {p.pid: used_since(p.pid, start[p.pid]) for p in (program, bare, ticking)}
         painted = paints_while_idle(program.pid)
-        for p in (program, bare):
+        for p in (program, bare, ticking):
             if p.poll() is not None:
                 print(f"process {p.args[0]} ended early with {p.returncode}", file=sys.stderr)
                 return 1
     threads = used[program.pid]
     ours = sum(sec for _, sec in threads.values())
     floor = sum(sec for _, sec in used[bare.pid].values())
+    tick_floor = sum(sec for _, sec in used[ticking.pid].values())
     print(f"idle CPU time over {seconds:.0f} s after the start-up pulse:")
     print(f"  murvela (tiny model)       {ours * 1000:8.1f} ms  ({100 * ours / seconds:.3f} % of one core)")
     print(f"  bare Qt widget program     {floor * 1000:8.1f} ms  ({100 * floor / seconds:.3f} % of one core)")
+    print(f"  bare program + 30 ms timer {tick_floor * 1000:8.1f} ms  "
+          f"({100 * tick_floor / seconds:.3f} % of one core)")
     for tid, (name, sec) in sorted(threads.items(), key=lambda t: -t[1][1]):
         print(f"    thread {name:<22} {sec * 1000:8.1f} ms")
     if painted is not None:
@@ -84,6 +89,8 @@ def main(argv):
         print(f"  ratio murvela / bare       {ours / floor:.2f}")
     else:
         print("  ratio murvela / bare       (the bare program used no measurable CPU time)")
+    if tick_floor > 0:
+        print(f"  ratio murvela / bare + 30 ms timer  {ours / tick_floor:.2f}")
     return 0
 
 
