@@ -4,6 +4,7 @@
 
 #include "app/shared_objects.h"
 #include "bar_model.h"
+#include "geometry.h"
 #include "murvela.h"
 
 namespace murvela {
@@ -11,10 +12,6 @@ namespace murvela {
 namespace {
 
 constexpr int POLL_INTERVAL_MS = 30;
-
-QColor rgba(const Rgba& c) {
-    return QColor(c[0], c[1], c[2], c[3]);
-}
 
 } // namespace
 
@@ -53,8 +50,8 @@ void Murvela::paintEvent(QPaintEvent*) {
 
     if (!bars::bars_visible(r.width()))
         return;
-    const QColor bar_color_active = rgba(BAR_ACTIVE_COLOR);
-    const QColor bar_color_idle = rgba(BAR_IDLE_COLOR);
+    const QColor bar_color_active = geometry::to_qcolor(BAR_ACTIVE_COLOR);
+    const QColor bar_color_idle = geometry::to_qcolor(BAR_IDLE_COLOR);
     const bars::BarRow row = bars::bar_row(r.width(), r.height());
     for (int i = 0; i < NUM_BARS; ++i) {
         const double bar_h = std::max<double>(BAR_MIN_HEIGHT, _bar_heights[i]);

@@ -11,10 +11,6 @@ namespace murvela::geometry {
 
 namespace {
 
-QColor rgba(const Rgba& c) {
-    return QColor(c[0], c[1], c[2], c[3]);
-}
-
 QRect look_about(QPointF centre, bool active) {
     QRectF target_rect(QPointF(0, 0), look_size(active));
     target_rect.moveCenter(centre);
@@ -23,6 +19,10 @@ QRect look_about(QPointF centre, bool active) {
 
 } // namespace
 
+QColor to_qcolor(const Rgba& c) {
+    return QColor(c[0], c[1], c[2], c[3]);
+}
+
 QSizeF look_size(bool active) {
     if (active)
         return QSizeF(IDLE_WIDTH * ACTIVE_SCALE_FACTOR, IDLE_HEIGHT * ACTIVE_SCALE_FACTOR);
@@ -30,7 +30,7 @@ QSizeF look_size(bool active) {
 }
 
 QColor look_color(bool active) {
-    return rgba(active ? ACTIVE_COLOR : IDLE_COLOR);
+    return to_qcolor(active ? ACTIVE_COLOR : IDLE_COLOR);
 }
 
 QRect look_about_exact_centre(const QRect& current, bool active) {

@@ -3,15 +3,20 @@
 // a work area, and the choice of the start position from the stored values.
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QSizeF>
 #include <QVariant>
 
-#include <optional>
+#include "app/constants.h"
 
 namespace murvela::geometry {
+
+// A configured RGBA colour as a QColor.
+QColor to_qcolor(const Rgba& rgba);
 
 // Size of the idle or the active look, in floating point (35 x 8 or 70 x 16).
 QSizeF look_size(bool active);
