@@ -14,6 +14,7 @@ from harness import make_install, wait_for
 IDLE_COLOR = (64, 64, 64)
 ACTIVE_COLOR = (0, 0, 0)
 BAR_ACTIVE_COLOR = (255, 40, 40)
+BAR_IDLE_COLOR = (160, 160, 160)
 BACKGROUND = (48, 112, 176)  # the root window's colour: what transparency shows
 BACKGROUND_SPEC = "#3070b0"
 

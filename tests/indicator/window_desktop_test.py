@@ -58,6 +58,18 @@ class LooksTest(unittest.TestCase):
             for corner in ((x, y), (x + w - 1, y), (x, y + h - 1), (x + w - 1, y + h - 1)):
                 self.assertEqual(img.pixel(*corner), background, corner)
 
+            # Hovered without recording: the active look with flat grey bars.
+            ind.move_pointer(desk, x + 17, y + 4)
+            wait_for(lambda: program.geometry()[2:4] == (70, 16), what="the hover look")
+            hx, hy, _, _, _ = hover = program.geometry()
+            img = wait_for(lambda: (lambda i: i if i.pixel(hx + 4, hy + 8) == ind.ACTIVE_COLOR
+                                    else None)(ind.screenshot(desk)),
+                           what="the black capsule on screen")
+            save_look(img, hover, "indicator-hover")
+            for bar_x in (hx + 8, hx + 34, hx + 61):  # pixels wholly inside bars 0, 7, 14
+                self.assertEqual(img.pixel(bar_x, hy + 8), ind.BAR_IDLE_COLOR, bar_x)
+            self.assertEqual(img.pixel(hx + 34, hy + 5), ind.ACTIVE_COLOR)  # above a flat bar
+
             ind.xdotool(desk, "keydown", "ctrl+space")
             shots = []
 
