@@ -16,6 +16,6 @@ echo "== Linux lane (unit and desktop tests)"
 echo "== Win32 lane (mingw-w64, Wine)"
 bash "$root/scripts/test_win32.sh" || status=1
 
-echo "== Benchmarks are built; run them from $build/bin (see README)"
+echo "== Benchmarks are built in $build/bin; README.md says how to run them"
 echo "All lanes finished in $(( $(date +%s) - start )) s; status $status"
 exit $status
