@@ -7,7 +7,8 @@
 // Keys are converted through the keysym the key has at the first level of
 // the first group: modifiers and named keys give the VKs of the named-key
 // table, other keys are character keys with the VK of that keysym (so a
-// layout switch keeps the VK) and the X keycode as scan code. Their
+// layout switch keeps the VK; a key whose first group gives no VK takes the
+// one of the first later group that does) and the X keycode as scan code. Their
 // characters come from a table per keycode, modifier state and group, made
 // from the keyboard map in advance and made again when the map changes; the
 // group of each event picks the table in use.

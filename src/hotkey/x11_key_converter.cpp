@@ -53,6 +53,9 @@ KeySym keysym_at(XkbDescPtr xkb, int keycode, int group, int level) {
 struct KeyTables {
     std::array<KeySym, keycode_count> base_keysym{};    // group 1, level 1
     std::array<KeySym, keycode_count> numlock_keysym{}; // group 1, level 2
+    // The character VK of the first later group's level 1 that has one, for
+    // keys whose first group gives none (a Cyrillic layout listed first).
+    std::array<int, keycode_count> later_group_vk{};
     std::vector<std::optional<char16_t>> characters =
         std::vector<std::optional<char16_t>>(group_count * state_count * keycode_count);
     unsigned numlock_mask = Mod2Mask;
@@ -74,6 +77,9 @@ struct KeyTables {
         for (int keycode = 0; keycode < keycode_count; ++keycode) {
             base_keysym[keycode] = keysym_at(xkb, keycode, 0, 0);
             numlock_keysym[keycode] = keysym_at(xkb, keycode, 0, 1);
+            for (int group = 1; group < group_count && !later_group_vk[keycode]; ++group)
+                later_group_vk[keycode] =
+                    x11::character_vk_for_keysym(keysym_at(xkb, keycode, group, 0));
             for (int group = 0; group < group_count; ++group) {
                 for (int state = 0; state < state_count; ++state) {
                     unsigned x_state = unpack_state(state);
@@ -130,8 +136,10 @@ Key KeyConverter::convert(int keycode, unsigned x_state) {
         return Key::none();
     if (const auto vk = x11::named_vk_for_keysym(sym))
         return Key::named(*named_key_for_vk(*vk), *vk);
-    return Key::character(x11::character_vk_for_keysym(sym), keycode,
-                          tables_->at(group_, pack_state(x_state), keycode));
+    int vk = x11::character_vk_for_keysym(sym);
+    if (!vk)
+        vk = tables_->later_group_vk[keycode];
+    return Key::character(vk, keycode, tables_->at(group_, pack_state(x_state), keycode));
 }
 
 } // namespace murvela::x11

@@ -259,6 +259,13 @@ TEST_F(X11HookTest, LayoutGroupAndKeymapChangesReachTheCharacters) {
     XTestFakeKeyEvent(display_, y_key, False, CurrentTime);
     XSync(display_, False);
     expect_tap_character('Z', y_key, u'z');
+
+    // Russian listed first: the letter keys take their VK from the Latin group.
+    ASSERT_EQ(std::system("setxkbmap -layout ru,us"), 0);
+    XTestFakeKeyEvent(display_, a, True, CurrentTime);
+    XTestFakeKeyEvent(display_, a, False, CurrentTime);
+    XSync(display_, False);
+    expect_tap_character('A', a, u'ф');
     ASSERT_EQ(std::system("setxkbmap -layout us"), 0);
 }
 
