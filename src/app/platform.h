@@ -17,6 +17,9 @@ std::string temp_dir();
 // The separator resource_path puts between a directory and a relative path.
 char path_separator();
 
+// True when a directory exists at the given UTF-8 path.
+bool is_directory(const std::string& path);
+
 // Broken-down local time of the given moment.
 std::tm local_time(std::time_t t);
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <unistd.h>
 
 namespace murvela::platform {
@@ -25,6 +26,11 @@ std::string temp_dir() {
 }
 
 char path_separator() { return '/'; }
+
+bool is_directory(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::path(path), ec);
+}
 
 std::tm local_time(std::time_t t) {
     std::tm out{};

@@ -46,6 +46,13 @@ char path_separator() {
     return '\\';
 }
 
+// Through the wide call: a narrow std::filesystem path does not read the
+// UTF-8 text as UTF-8.
+bool is_directory(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesW(win32::widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::tm local_time(std::time_t t) {
     std::tm out{};
     localtime_s(&out, &t);

@@ -45,8 +45,7 @@ bool load_model() {
     try {
         vosk::api.set_log_level(-1);
         log_info("Loading Vosk model from: " + model_path() + "...");
-        std::error_code ec;
-        if (!std::filesystem::is_directory(std::filesystem::path(model_path()), ec)) {
+        if (!platform::is_directory(model_path())) {
             log_critical("ERROR: Vosk model folder not found at '" + model_path() + "'");
             return false;
         }

@@ -133,6 +133,24 @@ TEST(Win32Platform, SilencedStandardErrorWritesNothingAndIsRestored) {
     EXPECT_EQ(test::read_file(err), "before\r\nafter\r\n"); // text mode
 }
 
+TEST(Win32Platform, FoldersNamedOutsideTheCodePage) {
+    // The install folder of a user whose name the code page lacks.
+    TempFolder dir(L"murvela-модель-日本");
+    const std::string dir_utf8 = win32::narrow(dir.path().wstring());
+    { std::ofstream(dir.path() / L"file.txt") << "x"; }
+    const struct {
+        std::string path;
+        bool directory;
+    } cases[] = {
+        {dir_utf8, true},
+        {dir_utf8 + "\\file.txt", false},
+        {dir_utf8 + "\\missing", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::is_directory(c.path), c.directory) << c.path;
+}
+
 TEST(Win32CodePage, EscapesWhatTheCodePageLacks) {
     const struct {
         unsigned code_page;
