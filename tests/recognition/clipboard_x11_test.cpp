@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "recognition/delivery.h"
+
+// Last: its macros would clash with the test framework's names.
+#include <X11/Xlib.h>
 
 using namespace murvela;
 
@@ -23,6 +27,36 @@ std::string clipboard_of_another_program() {
     EXPECT_TRUE(QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000));
     return xclip.readAllStandardOutput().toStdString();
 }
+
+// The clipboard's owner as the X server sees it, asked on a connection of its
+// own, so that nobody has to answer for the clipboard's content.
+class ClipboardOwner {
+  public:
+    ClipboardOwner() : display_(XOpenDisplay(nullptr)) {
+        if (display_)
+            clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+    }
+    ~ClipboardOwner() {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    Window get() const { return display_ ? XGetSelectionOwner(display_, clipboard_) : None; }
+    // Waits, without running this thread's event loop, until the owner is no
+    // longer 'from'.
+    bool changes_from(Window from) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (get() == from) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+  private:
+    Display* display_;
+    Atom clipboard_ = None;
+};
 
 } // namespace
 
@@ -65,8 +99,13 @@ TEST(ClipboardX11, TakesTheClipboardBackRightAfterAnotherProgramTookIt) {
         done = true;
     });
     // While this thread runs no event loop, another program copies: this
-    // process learns of it only together with the hand-over.
+    // process learns of it only together with the hand-over. (xclip takes
+    // the clipboard in a child after its own process has ended.)
+    const ClipboardOwner owner;
+    const Window ours = owner.get();
+    ASSERT_NE(ours, static_cast<Window>(None));
     ASSERT_EQ(std::system("printf other | xclip -selection clipboard -i"), 0);
+    ASSERT_TRUE(owner.changes_from(ours));
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
     worker.join();
     EXPECT_EQ(failure, "");
