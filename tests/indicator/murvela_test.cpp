@@ -114,10 +114,12 @@ class MurvelaTest : public QObject {
     void reversal_in_flight() {
         auto& m = make();
         send_enter(m);
-        QTRY_VERIFY_WITH_TIMEOUT(m.geometry_animation->currentTime() >= 50 &&
-                                     m.geometry() != QRect(100, 100, 35, 8),
-                                 5000);
+        // 50 ms into the grow, set at once: waiting for it on a busy machine
+        // could overshoot the whole 150 ms grow.
+        m.geometry_animation->setCurrentTime(50);
+        m.color_animation->setCurrentTime(50);
         QVERIFY(m.geometry_animation->state() == QAbstractAnimation::Running);
+        QVERIFY(m.geometry() != QRect(100, 100, 35, 8));
         const QRect mid = m.geometry();
         const QColor mid_color = m._current_bg_color;
         QVERIFY(mid_color != rgba(IDLE_COLOR) && mid_color != rgba(ACTIVE_COLOR));
