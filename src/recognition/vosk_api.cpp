@@ -31,9 +31,7 @@ bool load(const std::string& path, std::string& error) {
     Api loaded;
     if (!resolve(*lib, "vosk_set_log_level", loaded.set_log_level, error) ||
         !resolve(*lib, "vosk_model_new", loaded.model_new, error) ||
-        !resolve(*lib, "vosk_model_free", loaded.model_free, error) ||
         !resolve(*lib, "vosk_recognizer_new", loaded.recognizer_new, error) ||
-        !resolve(*lib, "vosk_recognizer_free", loaded.recognizer_free, error) ||
         !resolve(*lib, "vosk_recognizer_set_words", loaded.recognizer_set_words, error) ||
         !resolve(*lib, "vosk_recognizer_accept_waveform", loaded.recognizer_accept_waveform,
                  error) ||

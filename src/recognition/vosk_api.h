@@ -11,9 +11,7 @@ namespace murvela::vosk {
 
 using set_log_level_fn = void (*)(int);
 using model_new_fn = VoskModel* (*)(const char*);
-using model_free_fn = void (*)(VoskModel*);
 using recognizer_new_fn = VoskRecognizer* (*)(VoskModel*, float);
-using recognizer_free_fn = void (*)(VoskRecognizer*);
 using recognizer_set_words_fn = void (*)(VoskRecognizer*, int);
 using recognizer_accept_waveform_fn = int (*)(VoskRecognizer*, const char*, int);
 using recognizer_final_result_fn = const char* (*)(VoskRecognizer*);
@@ -22,9 +20,7 @@ using recognizer_reset_fn = void (*)(VoskRecognizer*);
 struct Api {
     set_log_level_fn set_log_level = nullptr;
     model_new_fn model_new = nullptr;
-    model_free_fn model_free = nullptr;
     recognizer_new_fn recognizer_new = nullptr;
-    recognizer_free_fn recognizer_free = nullptr;
     recognizer_set_words_fn recognizer_set_words = nullptr;
     recognizer_accept_waveform_fn recognizer_accept_waveform = nullptr;
     recognizer_final_result_fn recognizer_final_result = nullptr;
