@@ -12,7 +12,9 @@
 
 namespace murvela {
 
-void make_shared_objects() { keyboard_controller = make_key_injector().release(); }
+void make_shared_objects() {
+    keyboard_controller = make_key_injector().release();
+}
 
 bool set_up_process(std::string& error) {
     if (!vosk::load(resource_path(vosk::library_file_name()), error))
@@ -23,6 +25,7 @@ bool set_up_process(std::string& error) {
         return false;
     if (!open_log(error))
         return false;
+    MODEL_PATH = resource_path("model");
     make_shared_objects();
     return true;
 }

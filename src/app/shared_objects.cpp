@@ -2,6 +2,7 @@
 
 namespace murvela {
 
+std::string MODEL_PATH;
 BlockingQueue<AudioBlock>& q_vosk = *new BlockingQueue<AudioBlock>();
 BlockingQueue<double>& audio_level_queue = *new BlockingQueue<double>();
 ManualEvent& vosk_active = *new ManualEvent();
@@ -10,4 +11,3 @@ VoskRecognizer* recognizer = nullptr;
 KeyInjector* keyboard_controller = nullptr;
 
 } // namespace murvela
-

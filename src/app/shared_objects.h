@@ -3,6 +3,7 @@
 // no destructor can run under a background thread that still uses them.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "blocking_queue.h"
@@ -14,6 +15,10 @@ struct VoskRecognizer;
 namespace murvela {
 
 class KeyInjector;
+
+// The recognition model folder beside the executable: resource_path("model"),
+// set by the process set-up.
+extern std::string MODEL_PATH;
 
 // One audio block: BLOCK_SIZE frames of 16-bit little-endian mono samples.
 using AudioBlock = std::vector<char>;

@@ -23,9 +23,12 @@ namespace murvela {
 
 namespace {
 
-const std::string& model_path() {
-    static const std::string path = resource_path("model");
-    return path;
+// A failure of a start-up step outside the model loading: a description on
+// standard error, no record, and exit status 1.
+int start_up_failed() {
+    std::fprintf(stderr, "Murvela failed to start: %s\n",
+                 failure_text(std::current_exception()).c_str());
+    return 1;
 }
 
 std::string argument_list(int argc, char** argv) {
@@ -44,12 +47,12 @@ std::string argument_list(int argc, char** argv) {
 bool load_model() {
     try {
         vosk::api.set_log_level(-1);
-        log_info("Loading Vosk model from: " + model_path() + "...");
-        if (!platform::is_directory(model_path())) {
-            log_critical("ERROR: Vosk model folder not found at '" + model_path() + "'");
+        log_info("Loading Vosk model from: " + MODEL_PATH + "...");
+        if (!platform::is_directory(MODEL_PATH)) {
+            log_critical("ERROR: Vosk model folder not found at '" + MODEL_PATH + "'");
             return false;
         }
-        model = vosk::api.model_new(model_path().c_str());
+        model = vosk::api.model_new(MODEL_PATH.c_str());
         if (!model)
             throw TracedError("Failed to create a model");
         recognizer = vosk::api.recognizer_new(model, static_cast<float>(SAMPLE_RATE));
@@ -85,9 +88,8 @@ int run_application(int argc, char** argv) {
         QApplication::setApplicationName(QStringLiteral("Murvela"));
         log_info("QSettings Org: " + QApplication::organizationName().toStdString() +
                  ", App: " + QApplication::applicationName().toStdString());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Murvela failed to start: %s\n", e.what());
-        return 1;
+    } catch (...) {
+        return start_up_failed();
     }
 
     // Step 6.
@@ -131,16 +133,15 @@ int run_application(int argc, char** argv) {
 
         // Step 17.
         exit_code = app->exec();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Murvela failed to start: %s\n", e.what());
-        return 1;
+    } catch (...) {
+        return start_up_failed();
     }
 
     // Steps 18 to 22.
     try {
         log_info("Attempting shutdown sequence...");
         keyboard_listener_worker->stop(); // step 19
-        stop_recognition_thread(); // step 20
+        stop_recognition_thread();        // step 20
         if (QApplication::instance()) {
             log_info("Calling app.quit()...");
             QApplication::quit();
