@@ -76,3 +76,30 @@ def wait_for_log(path, message, timeout=20.0):
 
 def settle(seconds):
     time.sleep(seconds)
+
+
+# What a quit from the tray menu writes after the event loop, in order.
+SHUTDOWN = [
+    "Attempting shutdown sequence...",
+    "Calling app.quit()...",
+    "Exiting with code 0.",
+    "Executing final finally block...",
+    "Calling app.quit() in final finally...",
+    "Final exit with code 0.",
+]
+
+
+def write_tone(path, seconds=0.5, before=0.3, after=2.0):
+    """A microphone file: silence, a 440 Hz tone at -10 dBFS, silence (raw
+    16 kHz mono S16_LE, as the paced microphone plays it)."""
+    import math
+    import struct
+
+    rate = 16000
+    amplitude = 32767 * 10 ** (-10 / 20)
+    samples = [0] * int(before * rate)
+    samples += [int(amplitude * math.sin(2 * math.pi * 440 * i / rate))
+                for i in range(int(seconds * rate))]
+    samples += [0] * int(after * rate)
+    Path(path).write_bytes(struct.pack(f"<{len(samples)}h", *samples))
+    return Path(path)

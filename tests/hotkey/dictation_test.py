@@ -21,23 +21,8 @@ ROAD = [
     "Vosk thread: Finished",
 ]
 ACTIVE = ROAD[0]
-# What a quit from the tray menu writes after the event loop, in order.
-SHUTDOWN = [
-    "Attempting shutdown sequence...",
-    "Calling app.quit()...",
-    "Exiting with code 0.",
-    "Executing final finally block...",
-    "Calling app.quit() in final finally...",
-    "Final exit with code 0.",
-]
 # Long enough for the paced microphone to play the whole tone.
 HOLD_SECONDS = 1.5
-
-
-def make_tone(path):
-    subprocess.run(["sox", "-n", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer",
-                    "-t", "raw", str(path), "synth", "0.5", "sine", "440", "vol", "0.3",
-                    "pad", "0.3", "2"], check=True)
 
 
 def in_order(lines, wanted):
@@ -74,7 +59,7 @@ class DictationTest(unittest.TestCase):
         self.pipes = []
         self.addCleanup(self.close)
         self.tone = self.desk.tmp / "tone.raw"
-        make_tone(self.tone)
+        mt.write_tone(self.tone)
         self.desk.set_mic(self.tone)
 
     def close(self):
@@ -168,7 +153,7 @@ class DictationTest(unittest.TestCase):
             time.sleep(0.5)  # the menu takes its place shortly after it opens
             self.xdotool("key", "Down", "Down", "Down", "Return")
             try:
-                mt.wait_for_log(self.desk.log_file, SHUTDOWN[0], timeout=5)
+                mt.wait_for_log(self.desk.log_file, mt.SHUTDOWN[0], timeout=5)
                 return
             except TimeoutError:
                 self.xdotool("key", "Escape")
@@ -184,9 +169,9 @@ class DictationTest(unittest.TestCase):
             self.fail(mt.log_messages(self.desk.log_file)[-8:])
         self.assertEqual(self.program.returncode, 0)
         records = mt.log_records(self.desk.log_file)
-        tail = [m for _, m in records[[m for _, m in records].index(SHUTDOWN[0]):]
+        tail = [m for _, m in records[[m for _, m in records].index(mt.SHUTDOWN[0]):]
                 if m != "Keyboard listener thread finished."]
-        self.assertEqual(tail, SHUTDOWN)
+        self.assertEqual(tail, mt.SHUTDOWN)
         self.assertEqual([r for r in records if r[0] != "INFO"], [])
 
 

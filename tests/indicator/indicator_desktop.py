@@ -18,14 +18,7 @@ BAR_IDLE_COLOR = (160, 160, 160)
 BACKGROUND = (48, 112, 176)  # the root window's colour: what transparency shows
 BACKGROUND_SPEC = "#3070b0"
 
-SHUTDOWN = [
-    "Attempting shutdown sequence...",
-    "Calling app.quit()...",
-    "Exiting with code 0.",
-    "Executing final finally block...",
-    "Calling app.quit() in final finally...",
-    "Final exit with code 0.",
-]
+SHUTDOWN = mt.SHUTDOWN
 PULSE_START = "Starting pulse animation (2 pulses)."
 PULSE_END = "Pulse animation finished."
 

@@ -11,14 +11,6 @@ import murvela_test as mt
 from harness import Desktop, wait_for
 
 
-def make_tone(path):
-    # Silence, then a loud tone long enough to hold the bars up while the
-    # screen is read, then silence.
-    subprocess.run(["sox", "-n", "-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer",
-                    "-t", "raw", str(path), "synth", "4", "sine", "440", "vol", "0.3",
-                    "pad", "0.3", "1"], check=True)
-
-
 def enlarged(img, factor):
     """Each pixel as a factor x factor block, for a readable picture."""
     rows = []
@@ -42,7 +34,8 @@ class LooksTest(unittest.TestCase):
 
     def test_idle_and_active_looks_on_screen(self):
         tone = mt.ARGS.build / "indicator-looks-tone.raw"
-        make_tone(tone)
+        # A tone long enough to hold the bars up while the screen is read.
+        mt.write_tone(tone, seconds=4, after=1)
         with Desktop(compositor=True, mic=tone) as desk:
             program = ind.Program(desk)
             program.wait_pulses_finished()

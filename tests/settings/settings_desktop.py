@@ -2,8 +2,6 @@
 fresh install folder in a private desktop with a tray, and the person's
 actions on its tray menu and its settings dialog."""
 
-import math
-import struct
 import subprocess
 import time
 import unittest
@@ -11,7 +9,6 @@ import unittest
 import murvela_test as mt
 from harness import Desktop, make_install, wait_for
 
-RATE = 16000
 ACTIVE = "GUI: State -> Active (Recognition ON)"
 TITLE_PATTERN = r"^Настройки Murvela \(v\.1\.0\.2\)$"  # xdotool takes a regular expression
 
@@ -21,24 +18,13 @@ CHECKBOX_FROM_BOTTOM = 78
 SAVE_FROM_BOTTOM = 51
 
 
-def write_tone(path):
-    """0.3 s of silence, 0.5 s of a 440 Hz tone at -10 dBFS, 2 s of silence."""
-    amplitude = 32767 * 10 ** (-10 / 20)
-    samples = [0] * int(0.3 * RATE)
-    samples += [int(amplitude * math.sin(2 * math.pi * 440 * i / RATE))
-                for i in range(int(0.5 * RATE))]
-    samples += [0] * (2 * RATE)
-    path.write_bytes(struct.pack(f"<{len(samples)}h", *samples))
-    return path
-
-
 class SettingsDesktopCase(unittest.TestCase):
     def start(self, exe_name="murvela", folder="install dir"):
         self.proc = None
         self.addCleanup(self._close_output)  # runs after the desktop has ended the program
         self.desk = self._desktop_with_tray()
         self.addCleanup(self.desk.close)
-        self.desk.set_mic(write_tone(self.desk.tmp / "tone.raw"))
+        self.desk.set_mic(mt.write_tone(self.desk.tmp / "tone.raw"))
         self.exe = make_install(mt.ARGS.bin, self.desk.tmp / folder, mt.ARGS.tiny_model, exe_name)
         self.proc = self.desk.spawn([self.exe], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.out = mt.OutputCollector(self.proc.stdout)
