@@ -12,6 +12,7 @@
 #include "app/log.h"
 #include "app/log_file.h"
 #include "hotkey/keyboard_hook.h"
+#include "memory_log.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -51,22 +52,7 @@ class EventQueue {
     std::deque<Event> events_;
 };
 
-class MemoryLog : public LogFile {
-  public:
-    bool append(std::string_view bytes) override {
-        std::lock_guard lock(mutex_);
-        text_ += bytes;
-        return true;
-    }
-    std::string text() {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::string text_;
-};
+using test::MemoryLog;
 
 // Waits for the hook's end on another thread, so a hook that never ends fails
 // the test instead of hanging it.

@@ -9,6 +9,7 @@
 #include "app/log.h"
 #include "app/log_file.h"
 #include "hotkey/keyboard_listener_worker.h"
+#include "memory_log.h"
 #include "settings_env.h"
 
 namespace murvela {
@@ -65,22 +66,7 @@ class FakeHook : public KeyboardHook {
     bool stopped_ = false;
 };
 
-class MemoryLog : public LogFile {
-  public:
-    bool append(std::string_view bytes) override {
-        std::lock_guard lock(mutex_);
-        text_ += bytes;
-        return true;
-    }
-    std::string text() {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::string text_;
-};
+using test::MemoryLog;
 
 // Key events by short names.
 Key key_named(const std::string& token) {
