@@ -7,7 +7,7 @@ lane="${1:-all}"   # "run" (build and run the program) or "all" (every test lane
 packages=(cmake ninja-build g++ python3 qt6-base-dev qt6-svg-dev libqt6svg6
           portaudio19-dev libx11-dev libxtst-dev libxi-dev libgl-dev)
 if [ "$lane" = all ]; then
-  packages+=(googletest libgtest-dev libbenchmark-dev xvfb xauth x11-utils x11-xserver-utils
+  packages+=(googletest libgtest-dev xvfb xauth x11-utils x11-xserver-utils x11-xkb-utils
              xdotool xclip sox alsa-utils libasound2-plugins pulseaudio pulseaudio-utils trayer
              xcompmgr imagemagick g++-mingw-w64-x86-64-posix wine wine64)
 fi
