@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hotkey/keyboard_hook_win32.h"
+#include "win32_test_support.h"
 
 namespace {
 
@@ -47,25 +48,6 @@ LRESULT CALLBACK pass_on(int code, WPARAM w, LPARAM l) {
     return ::CallNextHookEx(nullptr, code, w, l);
 }
 
-void send(WORD vk, bool up) {
-    INPUT in{};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.wScan = static_cast<WORD>(::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    ::SendInput(1, &in, sizeof(INPUT));
-}
-
-template <typename Cond> bool eventually(Cond cond) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // Timings in nanoseconds, sorted; empty when the hook saw too few events.
 std::vector<double> run(Procedure procedure) {
     measured = procedure;
@@ -83,18 +65,24 @@ std::vector<double> run(Procedure procedure) {
                 ++posted;
         ::UnhookWindowsHookEx(hook);
     });
-    eventually([&] { return thread_id != 0; });
-    eventually([&] {
-        send(probe, false);
-        send(probe, true);
-        return probes > 0;
-    });
+    // Under a busy Wine server a round of events can take tens of seconds.
+    constexpr auto patience = std::chrono::seconds(60);
+    murvela::test::eventually([&] { return thread_id != 0; }, patience);
+    murvela::test::eventually(
+        [&] {
+            murvela::test::send_vk(probe, false);
+            murvela::test::send_vk(probe, true);
+            return probes > 0;
+        },
+        patience);
     for (int i = 0; i < events_per_run; ++i)
-        send(key, i % 2 == 1);
-    const bool all = eventually([&] {
-        std::lock_guard lock(samples_mutex);
-        return samples.size() >= events_per_run;
-    });
+        murvela::test::send_vk(key, i % 2 == 1);
+    const bool all = murvela::test::eventually(
+        [&] {
+            std::lock_guard lock(samples_mutex);
+            return samples.size() >= events_per_run;
+        },
+        patience);
     ::PostThreadMessageW(thread_id, WM_QUIT, 0, 0);
     hook_thread.join();
 
