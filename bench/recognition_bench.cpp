@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/shared_objects.h"
+#include "core/constants.h"
+#include "core/shared_objects.h"
 #include "recognition/capture_stream.h"
 #include "recognition/delivery.h"
 #include "recognition/level.h"

@@ -2,8 +2,8 @@
 #include <exception>
 #include <string>
 
-#include "process.h"
-#include "startup.h"
+#include "app/process.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
     std::string error;

@@ -1,14 +1,14 @@
-#include "process.h"
+#include "app/process.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "../recognition/delivery.h"
-#include "../recognition/portaudio_api.h"
-#include "../recognition/vosk_api.h"
-#include "log.h"
-#include "resources.h"
-#include "shared_objects.h"
+#include "core/log.h"
+#include "core/resources.h"
+#include "core/shared_objects.h"
+#include "recognition/delivery.h"
+#include "recognition/portaudio_api.h"
+#include "recognition/vosk_api.h"
 
 namespace murvela {
 

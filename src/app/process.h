@@ -6,6 +6,9 @@
 
 namespace murvela {
 
+// Makes the shared objects that need the platform (the key injector).
+void make_shared_objects();
+
 // Loads the recognizer and audio libraries, initialises the audio library,
 // opens the log and makes the shared objects. False with a one-line
 // description when any of it fails; nothing has been logged then.

@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <exception>
@@ -8,16 +8,16 @@
 
 #include <QApplication>
 
-#include "../hotkey/keyboard_listener_worker.h"
-#include "../indicator/murvela.h"
-#include "../recognition/recognition_thread.h"
-#include "../recognition/vosk_api.h"
-#include "constants.h"
-#include "log.h"
-#include "platform.h"
-#include "resources.h"
-#include "shared_objects.h"
-#include "trace.h"
+#include "core/constants.h"
+#include "core/log.h"
+#include "core/platform.h"
+#include "core/resources.h"
+#include "core/shared_objects.h"
+#include "core/trace.h"
+#include "hotkey/keyboard_listener_worker.h"
+#include "indicator/murvela.h"
+#include "recognition/recognition_thread.h"
+#include "recognition/vosk_api.h"
 
 namespace murvela {
 
@@ -43,7 +43,8 @@ std::string argument_list(int argc, char** argv) {
     return out + "]";
 }
 
-// Step 6: the model and the one recognizer. False after the critical record.
+// Loads the model and makes the one recognizer. False after the critical
+// record.
 bool load_model() {
     try {
         vosk::api.set_log_level(-1);
@@ -75,7 +76,8 @@ int run_application(int argc, char** argv) {
     QApplication* app = nullptr;
     int exit_code = 0;
     try {
-        // Steps 1 to 5.
+        // The first records of the run, then the settings store's names, given
+        // before the application object exists.
         log_info("-----------------------------------------");
         log_info("Application starting...");
         log_info(std::string("Frozen: ") + (is_frozen() ? "True" : "False"));
@@ -92,56 +94,55 @@ int run_application(int argc, char** argv) {
         return start_up_failed();
     }
 
-    // Step 6.
+    // The model and the recognizer; the program ends here without them.
     if (!load_model())
         return 1;
 
     try {
-        // Step 7. The application object lives until the process ends.
+        // The application object, which lives until the process ends.
         static int qt_argc = argc;
         app = new QApplication(qt_argc, argv);
         app->setQuitOnLastWindowClosed(false);
 
-        // Step 8. The indicator window lives until the process ends.
+        // The indicator window, which lives until the process ends.
         widget = new Murvela();
 
-        // Step 9.
+        // The hotkey worker; it reads and parses the stored hotkey at once.
         keyboard_listener_worker = new KeyboardListenerWorker();
 
-        // Step 11. The worker emits on the hook thread: each emission reaches
-        // its slot queued, on the GUI thread, in order.
+        // Wire the worker to the indicator. The worker emits on the hook
+        // thread: each emission reaches its slot queued, on the GUI thread,
+        // in order.
         QObject::connect(keyboard_listener_worker, &KeyboardListenerWorker::activate_signal, widget,
                          &Murvela::activate_widget);
         QObject::connect(keyboard_listener_worker, &KeyboardListenerWorker::deactivate_signal,
                          widget, &Murvela::deactivate_widget);
 
-        // Steps 10 and 12: the listener thread, a plain background thread that
-        // is never waited for (a std::thread starts when it is made).
+        // Start the listener thread, a plain background thread that is never
+        // waited for (a std::thread starts when it is made).
         std::thread([] { keyboard_listener_worker->run(); }).detach();
 
-        // Step 13.
+        // Show the indicator, then log that start-up is done.
         widget->show();
 
-        // Step 14.
         log_info("Application started. Icon added to tray. Widget shown.");
 
-        // Step 15: two pulses.
+        // The start-up pulse (two pulses), then log how the program runs.
         widget->pulse_widget();
 
-        // Step 16.
         log_info(is_frozen() ? "Running as executable." : "Running as script.");
 
-        // Step 17.
+        // Run the event loop until the tray menu's exit entry ends it.
         exit_code = app->exec();
     } catch (...) {
         return start_up_failed();
     }
 
-    // Steps 18 to 22.
+    // Shutdown: stop the listener and recognition, quit the application.
     try {
         log_info("Attempting shutdown sequence...");
-        keyboard_listener_worker->stop(); // step 19
-        stop_recognition_thread();        // step 20
+        keyboard_listener_worker->stop();
+        stop_recognition_thread();
         if (QApplication::instance()) {
             log_info("Calling app.quit()...");
             QApplication::quit();
@@ -153,18 +154,19 @@ int run_application(int argc, char** argv) {
         exit_code = 1;
     }
 
-    // Step 23: final clean-up.
+    // The final clean-up repeats both stops, each guarded so that a failure
+    // is logged and the next step still runs.
     log_info("Executing final finally block...");
     if (keyboard_listener_worker) {
         try {
-            keyboard_listener_worker->stop(); // step 23.2
+            keyboard_listener_worker->stop();
         } catch (...) {
             log_error("Error stopping kbd listener in final finally: " +
                       failure_text(std::current_exception()));
         }
     }
     try {
-        stop_recognition_thread(); // step 23.3
+        stop_recognition_thread();
     } catch (...) {
         log_error("Error stopping vosk thread in final finally: " +
                   failure_text(std::current_exception()));

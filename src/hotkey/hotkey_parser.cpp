@@ -6,8 +6,8 @@
 #include <QSettings>
 #include <QString>
 
-#include "keyboard_listener_worker.h"
-#include "named_keys.h"
+#include "hotkey/keyboard_listener_worker.h"
+#include "hotkey/named_keys.h"
 
 namespace murvela {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "key.h"
+#include "hotkey/key.h"
 
 namespace murvela {
 

@@ -3,7 +3,7 @@
 // it into a key and calls the handlers. Characters come from a table built
 // with ToUnicodeEx in advance, never while events are handled, because
 // ToUnicodeEx changes the system's keyboard state.
-#include "keyboard_hook_win32.h"
+#include "hotkey/keyboard_hook_win32.h"
 
 #include <array>
 #include <condition_variable>
@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "../app/log.h"
-#include "../app/trace.h"
-#include "keyboard_hook.h"
-#include "named_keys.h"
+#include "core/log.h"
+#include "core/trace.h"
+#include "hotkey/keyboard_hook.h"
+#include "hotkey/named_keys.h"
 
 namespace murvela {
 

@@ -2,7 +2,7 @@
 // Windows only.
 #pragma once
 
-#include "../app/win32_text.h"
+#include "core/win32_text.h"
 
 namespace murvela::win32_hook {
 

@@ -22,10 +22,10 @@
 #include <mutex>
 #include <thread>
 
-#include "app/log.h"
-#include "app/trace.h"
-#include "keyboard_hook.h"
-#include "x11_key_converter.h"
+#include "core/log.h"
+#include "core/trace.h"
+#include "hotkey/keyboard_hook.h"
+#include "hotkey/x11_key_converter.h"
 
 // The X headers come last: they define macros such as None and Bool.
 #include <X11/XKBlib.h>

@@ -1,13 +1,13 @@
-#include "keyboard_listener_worker.h"
+#include "hotkey/keyboard_listener_worker.h"
 
 #include <algorithm>
 #include <exception>
 
 #include <QChar>
 
-#include "app/log.h"
-#include "app/trace.h"
-#include "named_keys.h"
+#include "core/log.h"
+#include "core/trace.h"
+#include "hotkey/named_keys.h"
 
 namespace murvela {
 

@@ -12,9 +12,9 @@
 
 #include <QObject>
 
-#include "key.h"
-#include "key_target.h"
-#include "keyboard_hook.h"
+#include "hotkey/key.h"
+#include "hotkey/key_target.h"
+#include "hotkey/keyboard_hook.h"
 
 namespace murvela {
 

@@ -1,4 +1,4 @@
-#include "named_keys.h"
+#include "hotkey/named_keys.h"
 
 #include <cctype>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "key.h"
+#include "hotkey/key.h"
 
 namespace murvela {
 

@@ -1,11 +1,11 @@
-#include "x11_key_converter.h"
+#include "hotkey/x11_key_converter.h"
 
 #include <array>
 #include <vector>
 
-#include "app/trace.h"
-#include "named_keys.h"
-#include "x11_keysyms.h"
+#include "core/trace.h"
+#include "hotkey/named_keys.h"
+#include "hotkey/x11_keysyms.h"
 
 // The X headers come last: they define macros such as None and Bool.
 #include <X11/XKBlib.h>

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "key.h"
+#include "hotkey/key.h"
 
 struct _XDisplay;
 

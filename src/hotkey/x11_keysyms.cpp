@@ -1,9 +1,9 @@
-#include "x11_keysyms.h"
+#include "hotkey/x11_keysyms.h"
 
 #include <X11/XF86keysym.h>
 #include <X11/keysym.h>
 
-#include "named_keys.h"
+#include "hotkey/named_keys.h"
 
 namespace murvela::x11 {
 

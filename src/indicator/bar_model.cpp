@@ -1,4 +1,4 @@
-#include "bar_model.h"
+#include "indicator/bar_model.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 #include <array>
 #include <optional>
 
-#include "app/constants.h"
+#include "core/constants.h"
 
 namespace murvela::bars {
 

@@ -2,10 +2,10 @@
 #include <QPainter>
 #include <QTimer>
 
-#include "app/shared_objects.h"
-#include "bar_model.h"
-#include "geometry.h"
-#include "murvela.h"
+#include "core/shared_objects.h"
+#include "indicator/bar_model.h"
+#include "indicator/geometry.h"
+#include "indicator/murvela.h"
 
 namespace murvela {
 

@@ -1,11 +1,11 @@
-#include "geometry.h"
+#include "indicator/geometry.h"
 
 #include <cmath>
 #include <limits>
 
 #include <QRectF>
 
-#include "app/constants.h"
+#include "core/constants.h"
 
 namespace murvela::geometry {
 

@@ -11,7 +11,7 @@
 #include <QSizeF>
 #include <QVariant>
 
-#include "app/constants.h"
+#include "core/constants.h"
 
 namespace murvela::geometry {
 

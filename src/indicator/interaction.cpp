@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <QSettings>
 
-#include "app/log.h"
-#include "geometry.h"
-#include "murvela.h"
+#include "core/log.h"
+#include "indicator/geometry.h"
+#include "indicator/murvela.h"
 
 namespace murvela {
 

@@ -1,13 +1,13 @@
 // Construction, the two looks and the switch between them.
-#include "murvela.h"
+#include "indicator/murvela.h"
 
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
 
-#include "app/log.h"
-#include "app/progress.h"
-#include "geometry.h"
+#include "core/log.h"
+#include "core/progress.h"
 #include "indicator/bar_model.h"
+#include "indicator/geometry.h"
 #include "recognition/recognition_thread.h"
 
 namespace murvela {

@@ -24,7 +24,7 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include "app/constants.h"
+#include "core/constants.h"
 
 class QAction;
 class QPropertyAnimation;

@@ -3,9 +3,9 @@
 #include <QPropertyAnimation>
 #include <QSequentialAnimationGroup>
 
-#include "app/log.h"
-#include "geometry.h"
-#include "murvela.h"
+#include "core/log.h"
+#include "indicator/geometry.h"
+#include "indicator/murvela.h"
 
 namespace murvela {
 

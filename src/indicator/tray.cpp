@@ -5,9 +5,9 @@
 #include <QMenu>
 #include <QStyle>
 
-#include "app/progress.h"
-#include "app/resources.h"
-#include "murvela.h"
+#include "core/progress.h"
+#include "core/resources.h"
+#include "indicator/murvela.h"
 
 namespace murvela {
 

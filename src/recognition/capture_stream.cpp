@@ -1,11 +1,11 @@
-#include "capture_stream.h"
+#include "recognition/capture_stream.h"
 
 #include <cstdio>
 #include <exception>
 
-#include "../app/trace.h"
-#include "level.h"
-#include "portaudio_api.h"
+#include "core/trace.h"
+#include "recognition/level.h"
+#include "recognition/portaudio_api.h"
 
 namespace murvela {
 

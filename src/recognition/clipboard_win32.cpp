@@ -2,9 +2,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "../app/trace.h"
-#include "../app/win32_text.h"
-#include "delivery.h"
+#include "core/trace.h"
+#include "core/win32_text.h"
+#include "recognition/delivery.h"
 
 namespace murvela {
 

@@ -14,8 +14,8 @@
 #include <QThread>
 #include <QTimer>
 
-#include "../app/trace.h"
-#include "delivery.h"
+#include "core/trace.h"
+#include "recognition/delivery.h"
 
 namespace murvela {
 

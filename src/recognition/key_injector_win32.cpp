@@ -1,6 +1,6 @@
 // Synthetic keystrokes through SendInput, one event per call.
-#include "../app/win32_text.h"
-#include "delivery.h"
+#include "core/win32_text.h"
+#include "recognition/delivery.h"
 
 namespace murvela {
 

@@ -7,7 +7,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include "delivery.h"
+#include "recognition/delivery.h"
 
 namespace murvela {
 

@@ -1,4 +1,4 @@
-#include "level.h"
+#include "recognition/level.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "../app/constants.h"
-#include "../app/shared_objects.h"
+#include "core/constants.h"
+#include "core/shared_objects.h"
 
 namespace murvela {
 

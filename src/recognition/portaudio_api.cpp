@@ -1,7 +1,7 @@
-#include "portaudio_api.h"
+#include "recognition/portaudio_api.h"
 
-#include "../app/platform.h"
-#include "../app/shared_library.h"
+#include "core/platform.h"
+#include "core/shared_library.h"
 
 namespace murvela::pa {
 
@@ -69,9 +69,13 @@ bool initialize(std::string& error) {
     return true;
 }
 
-std::unique_lock<std::mutex> lock() { return std::unique_lock(audio_mutex()); }
+std::unique_lock<std::mutex> lock() {
+    return std::unique_lock(audio_mutex());
+}
 
-bool terminated() { return terminated_flag; }
+bool terminated() {
+    return terminated_flag;
+}
 
 void terminate() {
     auto guard = lock();

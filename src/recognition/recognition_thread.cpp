@@ -1,4 +1,4 @@
-#include "recognition_thread.h"
+#include "recognition/recognition_thread.h"
 
 #include <chrono>
 #include <cstdio>
@@ -12,15 +12,15 @@
 #include <QJsonValue>
 #include <QStringDecoder>
 
-#include "../app/constants.h"
-#include "../app/log.h"
-#include "../app/progress.h"
-#include "../app/shared_objects.h"
-#include "../app/trace.h"
-#include "capture_stream.h"
-#include "delivery.h"
-#include "level.h"
-#include "vosk_api.h"
+#include "core/constants.h"
+#include "core/log.h"
+#include "core/progress.h"
+#include "core/shared_objects.h"
+#include "core/trace.h"
+#include "recognition/capture_stream.h"
+#include "recognition/delivery.h"
+#include "recognition/level.h"
+#include "recognition/vosk_api.h"
 
 namespace murvela {
 

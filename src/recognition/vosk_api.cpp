@@ -1,6 +1,6 @@
-#include "vosk_api.h"
+#include "recognition/vosk_api.h"
 
-#include "../app/shared_library.h"
+#include "core/shared_library.h"
 
 namespace murvela::vosk {
 

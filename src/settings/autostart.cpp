@@ -1,11 +1,11 @@
-#include "autostart.h"
+#include "settings/autostart.h"
 
 #include <exception>
 
-#include "app/constants.h"
-#include "app/log.h"
-#include "app/platform.h"
-#include "run_entry.h"
+#include "core/constants.h"
+#include "core/log.h"
+#include "core/platform.h"
+#include "settings/run_entry.h"
 
 namespace murvela {
 

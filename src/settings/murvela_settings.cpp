@@ -2,8 +2,8 @@
 // reacting to a saved autostart choice.
 #include "hotkey/keyboard_listener_worker.h"
 #include "indicator/murvela.h"
-#include "settings_dialog.h"
-#include "startup_setting_change.h"
+#include "settings/settings_dialog.h"
+#include "settings/startup_setting_change.h"
 
 namespace murvela {
 

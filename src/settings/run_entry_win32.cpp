@@ -1,7 +1,7 @@
 // The autostart entry as a value under the current user's Run key. The key is
 // opened for writing only and never created; it is closed on every path.
-#include "../app/win32_text.h"
-#include "run_entry.h"
+#include "core/win32_text.h"
+#include "settings/run_entry.h"
 
 namespace murvela {
 

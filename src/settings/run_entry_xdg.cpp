@@ -2,7 +2,7 @@
 // $XDG_CONFIG_HOME/autostart/<name>.desktop (~/.config when the variable is
 // unset, empty or not absolute). Like the Run key, the autostart folder is
 // never created: without it writing fails and there is nothing to delete.
-#include "run_entry.h"
+#include "settings/run_entry.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "settings_dialog.h"
+#include "settings/settings_dialog.h"
 
 #include <QCheckBox>
 #include <QIcon>
@@ -8,9 +8,9 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-#include "app/constants.h"
-#include "app/log.h"
-#include "app/resources.h"
+#include "core/constants.h"
+#include "core/log.h"
+#include "core/resources.h"
 
 namespace murvela {
 

@@ -1,12 +1,12 @@
-#include "startup_setting_change.h"
+#include "settings/startup_setting_change.h"
 
 #include <string>
 
 #include <QMessageBox>
 
-#include "app/log.h"
-#include "app/resources.h"
-#include "autostart.h"
+#include "core/log.h"
+#include "core/resources.h"
+#include "settings/autostart.h"
 
 namespace murvela {
 

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <thread>
 
-#include "app/log.h"
-#include "app/log_file.h"
+#include "core/log.h"
+#include "core/log_file.h"
 #include "hotkey/keyboard_hook.h"
 #include "memory_log.h"
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/log_file.h"
+#include "core/log_file.h"
 
 namespace murvela::test {
 

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/log.h"
-#include "app/log_file.h"
+#include "core/log.h"
+#include "core/log_file.h"
 #include "hotkey/keyboard_listener_worker.h"
 #include "memory_log.h"
 #include "settings_env.h"

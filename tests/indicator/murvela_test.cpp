@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/log_file.h"
-#include "app/shared_objects.h"
+#include "core/log.h"
+#include "core/log_file.h"
+#include "core/shared_objects.h"
 #include "indicator/bar_model.h"
 #include "indicator/murvela.h"
 #include "recognition/recognition_thread.h"

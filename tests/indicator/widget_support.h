@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "app/constants.h"
-#include "app/log.h"
-#include "app/log_file.h"
+#include "core/constants.h"
+#include "core/log.h"
+#include "core/log_file.h"
 #include "indicator/murvela.h"
 
 namespace murvela::testing {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/shared_objects.h"
+#include "core/constants.h"
+#include "core/shared_objects.h"
 #include "recognition/level.h"
 
 using namespace murvela;

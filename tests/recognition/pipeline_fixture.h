@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/log.h"
-#include "app/log_file.h"
-#include "app/shared_objects.h"
+#include "core/constants.h"
+#include "core/log.h"
+#include "core/log_file.h"
+#include "core/shared_objects.h"
 #include "recognition/delivery.h"
 #include "recognition/portaudio_api.h"
 #include "recognition/recognition_thread.h"

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/constants.h"
 #include "app/process.h"
-#include "app/shared_objects.h"
+#include "core/constants.h"
+#include "core/shared_objects.h"
 #include "recognition/recognition_thread.h"
 #include "recognition/vosk_api.h"
 

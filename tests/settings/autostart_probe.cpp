@@ -7,7 +7,7 @@
 
 #include <QApplication>
 
-#include "app/log.h"
+#include "core/log.h"
 #include "modal_answerer.h"
 #include "settings/settings_dialog.h"
 #include "settings/startup_setting_change.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log.h"
-#include "app/log_file.h"
+#include "core/log.h"
+#include "core/log_file.h"
 
 namespace murvela::test {
 

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/codepage.h"
-#include "app/log.h"
-#include "app/log_file.h"
-#include "app/platform.h"
-#include "app/resources.h"
-#include "app/shared_library.h"
+#include "core/codepage.h"
+#include "core/log.h"
+#include "core/log_file.h"
+#include "core/platform.h"
+#include "core/resources.h"
+#include "core/shared_library.h"
 #include "recognition/vosk_api.h"
 #include "win32_test_support.h"
 

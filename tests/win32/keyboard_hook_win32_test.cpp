@@ -6,8 +6,8 @@
 #include <future>
 #include <sstream>
 
-#include "app/log.h"
-#include "app/log_file.h"
+#include "core/log.h"
+#include "core/log_file.h"
 #include "hotkey/keyboard_hook.h"
 #include "win32_test_support.h"
 

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "app/platform.h"
-#include "app/resources.h"
-#include "app/win32_text.h"
+#include "core/platform.h"
+#include "core/resources.h"
+#include "core/win32_text.h"
 
 int wmain(int argc, wchar_t** argv) {
     using namespace murvela;

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/log.h"
-#include "app/log_file.h"
-#include "app/win32_text.h"
+#include "core/log.h"
+#include "core/log_file.h"
+#include "core/win32_text.h"
 #include "settings/autostart.h"
 #include "settings/run_entry.h"
 #include "win32_test_support.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/win32_text.h"
+#include "core/win32_text.h"
 
 namespace murvela::test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/log_format.h"
-#include "app/trace.h"
+#include "core/log_format.h"
+#include "core/trace.h"
 
 using namespace murvela;
 
@@ -47,8 +47,8 @@ TEST(Trace, NamesWhereTheFailureWasRaisedAndCaught) {
 }
 
 TEST(Trace, ForeignFailureHasKindAndText) {
-    const auto lines =
-        trace_lines(std::make_exception_ptr(std::runtime_error("x")), std::source_location::current());
+    const auto lines = trace_lines(std::make_exception_ptr(std::runtime_error("x")),
+                                   std::source_location::current());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[2], "  std::runtime_error: x");
 }

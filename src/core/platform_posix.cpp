@@ -1,4 +1,4 @@
-#include "platform.h"
+#include "core/platform.h"
 
 #include <climits>
 #include <cstdio>
@@ -25,7 +25,9 @@ std::string temp_dir() {
     return dir;
 }
 
-char path_separator() { return '/'; }
+char path_separator() {
+    return '/';
+}
 
 bool is_directory(const std::string& path) {
     std::error_code ec;

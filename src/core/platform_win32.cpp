@@ -1,10 +1,10 @@
-#include "platform.h"
+#include "core/platform.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
 
-#include "win32_text.h"
+#include "core/win32_text.h"
 
 namespace murvela::platform {
 

@@ -1,4 +1,4 @@
-#include "log_format.h"
+#include "core/log_format.h"
 
 #include <cstdio>
 

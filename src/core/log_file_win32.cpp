@@ -1,8 +1,8 @@
 // The log in the user's own temporary directory. WriteFile is unbuffered in
 // the program: once it returns, the record is in the file.
-#include "log_file.h"
+#include "core/log_file.h"
 
-#include "win32_text.h"
+#include "core/win32_text.h"
 
 namespace murvela {
 

@@ -1,15 +1,15 @@
-#include "log.h"
+#include "core/log.h"
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 
-#include "codepage.h"
-#include "log_file.h"
-#include "log_format.h"
-#include "platform.h"
-#include "trace.h"
+#include "core/codepage.h"
+#include "core/log_file.h"
+#include "core/log_format.h"
+#include "core/platform.h"
+#include "core/trace.h"
 
 namespace murvela {
 
@@ -50,7 +50,9 @@ void write_record(LogLevel level, std::string_view message, const std::vector<st
 
 } // namespace
 
-const std::string& log_file_path() { return state().path; }
+const std::string& log_file_path() {
+    return state().path;
+}
 
 bool open_log(std::string& error) {
     std::string dir = platform::temp_dir();
@@ -77,11 +79,21 @@ void set_log_file(LogFile* file, std::string path) {
     s.path = std::move(path);
 }
 
-void log_debug(std::string_view message) { write_record(LogLevel::Debug, message, {}); }
-void log_info(std::string_view message) { write_record(LogLevel::Info, message, {}); }
-void log_warning(std::string_view message) { write_record(LogLevel::Warning, message, {}); }
-void log_error(std::string_view message) { write_record(LogLevel::Error, message, {}); }
-void log_critical(std::string_view message) { write_record(LogLevel::Critical, message, {}); }
+void log_debug(std::string_view message) {
+    write_record(LogLevel::Debug, message, {});
+}
+void log_info(std::string_view message) {
+    write_record(LogLevel::Info, message, {});
+}
+void log_warning(std::string_view message) {
+    write_record(LogLevel::Warning, message, {});
+}
+void log_error(std::string_view message) {
+    write_record(LogLevel::Error, message, {});
+}
+void log_critical(std::string_view message) {
+    write_record(LogLevel::Critical, message, {});
+}
 
 void log_with_trace(LogLevel level, std::string_view message, const std::exception_ptr& failure,
                     std::source_location caught) {

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "app/blocking_queue.h"
-#include "app/manual_event.h"
+#include "core/blocking_queue.h"
+#include "core/manual_event.h"
 
 using namespace murvela;
 

@@ -1,7 +1,7 @@
 // The temporary directory is shared by every user of the machine, so the log
 // is opened without following a symbolic link, created readable by its owner
 // only, and refused when the existing file belongs to somebody else.
-#include "log_file.h"
+#include "core/log_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -42,7 +42,8 @@ class PosixLogFile : public LogFile {
 } // namespace
 
 std::unique_ptr<LogFile> LogFile::open(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = "cannot open the log file " + path + ": " + std::strerror(errno);
         return nullptr;

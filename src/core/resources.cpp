@@ -1,9 +1,9 @@
-#include "resources.h"
+#include "core/resources.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "platform.h"
+#include "core/platform.h"
 
 namespace murvela {
 
@@ -34,6 +34,8 @@ std::string resource_path(std::string_view relative_path) {
                              relative_path);
 }
 
-bool is_frozen() { return path_is_frozen(platform::executable_path()); }
+bool is_frozen() {
+    return path_is_frozen(platform::executable_path());
+}
 
 } // namespace murvela

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/log.h"
-#include "app/log_file.h"
-#include "app/platform.h"
-#include "app/trace.h"
+#include "core/log.h"
+#include "core/log_file.h"
+#include "core/platform.h"
+#include "core/trace.h"
 
 using namespace murvela;
 namespace fs = std::filesystem;
@@ -28,7 +28,8 @@ class LogTest : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("murvela-log-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               ("murvela-log-test-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -57,9 +58,7 @@ class FailingFile : public LogFile {
 } // namespace
 
 TEST_F(LogTest, AppendsToAnEarlierRunAndWritesNoDebug) {
-    {
-        std::ofstream(path_, std::ios::binary) << "earlier run\r\n";
-    }
+    { std::ofstream(path_, std::ios::binary) << "earlier run\r\n"; }
     open_log_here();
     log_info("-----------------------------------------");
     log_debug("never written");
@@ -90,8 +89,9 @@ TEST_F(LogTest, RecordWithTraceHasTimeOnlyOnItsFirstLine) {
     std::istringstream lines(text);
     std::string first, l;
     std::getline(lines, first);
-    EXPECT_NE(first.find(" - CRITICAL - ERROR: Failed to load Vosk model: Failed to create a model\r"),
-              std::string::npos);
+    EXPECT_NE(
+        first.find(" - CRITICAL - ERROR: Failed to load Vosk model: Failed to create a model\r"),
+        std::string::npos);
     int trace = 0;
     while (std::getline(lines, l)) {
         EXPECT_FALSE(std::regex_search(l, std::regex(R"(^\d{4}-)"))) << l;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "blocking_queue.h"
-#include "manual_event.h"
+#include "core/blocking_queue.h"
+#include "core/manual_event.h"
 
 struct VoskModel;
 struct VoskRecognizer;
@@ -28,10 +28,7 @@ extern BlockingQueue<double>& audio_level_queue;
 extern ManualEvent& vosk_active;
 extern VoskModel* model;
 extern VoskRecognizer* recognizer;
-// The key injector for the paste; set by make_shared_objects.
+// The key injector for the paste; made by the process set-up.
 extern KeyInjector* keyboard_controller;
-
-// Makes the objects that need the platform (the key injector).
-void make_shared_objects();
 
 } // namespace murvela

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "log.h"
+#include "core/log.h"
 
 namespace murvela {
 

@@ -1,4 +1,4 @@
-#include "shared_objects.h"
+#include "core/shared_objects.h"
 
 namespace murvela {
 

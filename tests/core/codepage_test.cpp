@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/codepage.h"
+#include "core/codepage.h"
 
 using namespace murvela;
 
@@ -9,7 +9,7 @@ TEST(CodePage, EscapesByRange) {
         char32_t cp;
         const char* expected;
     } cases[] = {
-        {0xE9, "\\xe9"},         {0x41F, "\\u041f"},     {0x20AC, "\\u20ac"},
+        {0xE9, "\\xe9"},          {0x41F, "\\u041f"},        {0x20AC, "\\u20ac"},
         {0x1F600, "\\U0001f600"}, {0x10FFFF, "\\U0010ffff"},
     };
     for (const auto& c : cases)
@@ -25,7 +25,10 @@ TEST(CodePage, EncodeWithEscapesOnlyWhatTheTargetLacks) {
     };
     EXPECT_EQ(encode_with("a\xD0\x9F\xF0\x9F\x98\x80z", ascii), "a\\u041f\\U0001f600z");
     // Broken UTF-8 becomes U+FFFD, one per bad byte.
-    EXPECT_EQ(encode_with("a\xFF" "b", ascii), "a\\ufffdb");
+    EXPECT_EQ(encode_with("a\xFF"
+                          "b",
+                          ascii),
+              "a\\ufffdb");
     EXPECT_EQ(encode_with("\xE2\x82", ascii), "\\ufffd\\ufffd");
 }
 

@@ -1,8 +1,8 @@
 // The log is written in the ANSI code page; what it cannot represent becomes
 // an escape (codepage.h).
-#include "codepage.h"
+#include "core/codepage.h"
 
-#include "win32_text.h"
+#include "core/win32_text.h"
 
 namespace murvela {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/platform.h"
-#include "app/resources.h"
+#include "core/platform.h"
+#include "core/resources.h"
 
 using namespace murvela;
 

@@ -1,6 +1,6 @@
-#include "shared_library.h"
+#include "core/shared_library.h"
 
-#include "win32_text.h"
+#include "core/win32_text.h"
 
 namespace murvela {
 

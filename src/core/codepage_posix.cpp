@@ -1,6 +1,6 @@
 // On Linux the log is UTF-8: every character is representable, and only bytes
 // that are not valid UTF-8 are replaced.
-#include "codepage.h"
+#include "core/codepage.h"
 
 namespace murvela {
 
