@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "indicator/geometry.h"
 #include "indicator/murvela.h"
+#include "settings/settings_store.h"
 
 namespace murvela {
 
@@ -61,6 +62,7 @@ void Murvela::mouseReleaseEvent(QMouseEvent* event) {
         const QPoint current_pos = pos();
         settings.setValue(KEY_POS_X, current_pos.x());
         settings.setValue(KEY_POS_Y, current_pos.y());
+        write_settings_out(settings, "window position");
     }
     _drag_pos.reset();
     event->accept();

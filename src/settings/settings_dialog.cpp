@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "core/constants.h"
 #include "core/log.h"
 #include "core/resources.h"
+#include "settings/settings_store.h"
 
 namespace murvela {
 
@@ -62,6 +64,11 @@ void SettingsDialog::load_settings() {
 
 void SettingsDialog::save_settings() {
     QSettings settings;
+    // Each change is written out before its record, so that a store that
+    // cannot be written is reported instead of "Settings saved". The signal
+    // is emitted either way: the running program takes the new value, which
+    // this handle keeps visible to the receivers.
+    bool all_stored = true;
 
     const QKeySequence new_hotkey = key_sequence_edit->keySequence();
     const QString old_hotkey_str =
@@ -69,7 +76,10 @@ void SettingsDialog::save_settings() {
     const QString new_hotkey_str = new_hotkey.toString();
     if (new_hotkey_str != old_hotkey_str) {
         settings.setValue(QStringLiteral("hotkey"), new_hotkey_str);
-        log_info("Settings saved. New hotkey: " + new_hotkey_str.toStdString());
+        if (write_settings_out(settings, "setting 'hotkey'"))
+            log_info("Settings saved. New hotkey: " + new_hotkey_str.toStdString());
+        else
+            all_stored = false;
         emit hotkey_changed_signal();
     }
 
@@ -79,10 +89,20 @@ void SettingsDialog::save_settings() {
         settings.value(QStringLiteral("startup_enabled"), false).toBool();
     if (new_startup_state != old_startup_state) {
         settings.setValue(QStringLiteral("startup_enabled"), new_startup_state);
-        log_info(std::string("Settings saved. Startup enabled: ") +
-                 (new_startup_state ? "True" : "False"));
+        if (write_settings_out(settings, "setting 'startup_enabled'"))
+            log_info(std::string("Settings saved. Startup enabled: ") +
+                     (new_startup_state ? "True" : "False"));
+        else
+            all_stored = false;
         emit startup_setting_changed_signal(new_startup_state);
     }
+
+    if (!all_stored)
+        QMessageBox::warning(this, QStringLiteral("Ошибка"),
+                             QStringLiteral("Не удалось сохранить настройки в ") +
+                                 settings.fileName() +
+                                 QStringLiteral(".\nИзменения действуют только до перезапуска "
+                                                "программы."));
 
     accept();
 }

@@ -20,6 +20,8 @@ class SettingsDialog : public QDialog {
 
   public slots:
     // Stores what differs from the store, announces each change, and accepts.
+    // A change the store could not keep is logged as an error and shown in a
+    // warning box; it is announced all the same and lasts until a restart.
     void save_settings();
 
   signals:

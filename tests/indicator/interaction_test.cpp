@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "broken_store.h"
 #include "indicator/geometry.h"
 #include "indicator/murvela.h"
 #include "widget_support.h"
@@ -116,6 +117,27 @@ class InteractionTest : public QObject {
         QSettings settings;
         QCOMPARE(settings.value("window_pos_x").toString(), stored_x.toString());
         QCOMPARE(settings.value("window_pos_y").toString(), stored_y.toString());
+    }
+
+    // A drag that ends while the store cannot be written is logged as such.
+    void drag_end_with_a_broken_store_data() {
+        QTest::addColumn<int>("breakage");
+        QTest::newRow("a file where the folder belongs") << int(test::Breakage::FileForFolder);
+        QTest::newRow("a folder where the file belongs") << int(test::Breakage::FolderForFile);
+    }
+    void drag_end_with_a_broken_store() {
+        QFETCH(int, breakage);
+        test::BrokenStore broken{test::Breakage(breakage)};
+        auto& m = make();
+        m.move(100, 100);
+        LogWatch log;
+        send(m, {QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, {110, 102}});
+        send(m, {QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, {210, 152}});
+        send(m, {QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, {210, 152}});
+        QCOMPARE(m.pos(), QPoint(200, 150));
+        QCOMPARE(log.messages(), QStringList{"Could not save window position to '" +
+                                             QString::fromStdString(test::BrokenStore::file()) +
+                                             "': access error, the store cannot be written."});
     }
 
     void start_position_data() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "broken_store.h"
 #include "log_capture.h"
 #include "modal_answerer.h"
 #include "qt_environment.h"
@@ -256,6 +257,80 @@ TEST(SettingsDialog, BothChangedInOrderWithTheBoxOverTheOpenDialog) {
     EXPECT_EQ(box.parent, &indicator);
     EXPECT_TRUE(dialog.result() == QDialog::Accepted);
     EXPECT_TRUE(std::filesystem::is_empty(test::QtEnvironment::config_home() / "autostart"));
+}
+
+// A store that cannot be written: each changed value is still announced, so
+// the running program uses it, but instead of "Settings saved" the log names
+// the store and the reason, and one warning box over the dialog says the
+// change lasts only until a restart.
+TEST(SettingsDialog, ReportsChangesTheStoreCouldNotKeep) {
+    const struct {
+        const char* name;
+        test::Breakage breakage;
+    } stores[] = {
+        {"a file where the folder belongs", test::Breakage::FileForFolder},
+        {"a folder where the file belongs", test::Breakage::FolderForFile},
+    };
+    const struct {
+        const char* name;
+        bool hotkey;
+        bool startup;
+    } edits[] = {
+        {"hotkey", true, false},
+        {"check box", false, true},
+        {"both", true, true},
+    };
+
+    for (const auto& store : stores) {
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(std::string(store.name) + ", " + edit.name);
+            test::reset_store();
+            test::BrokenStore broken(store.breakage);
+            const std::string file = test::BrokenStore::file();
+            test::LogCapture log;
+            SettingsDialog dialog;
+            test::ModalAnswerer answerer;
+            QSignalSpy startup_spy(&dialog, &SettingsDialog::startup_setting_changed_signal);
+            std::vector<std::optional<QString>> hotkey_seen_by_receiver;
+            QObject::connect(&dialog, &SettingsDialog::hotkey_changed_signal,
+                             [&] { hotkey_seen_by_receiver.push_back(stored("hotkey")); });
+
+            dialog.load_settings();
+            log.clear();
+            run_modally(dialog, [&] {
+                if (edit.hotkey)
+                    press(dialog.key_sequence_edit, Qt::Key_F6, Qt::NoModifier);
+                if (edit.startup)
+                    dialog.startup_checkbox->click();
+                dialog.save_button->click();
+            });
+
+            std::vector<std::string> records;
+            for (const char* key : {"hotkey", "startup_enabled"})
+                if (std::string(key) == "hotkey" ? edit.hotkey : edit.startup)
+                    records.push_back("ERROR - Could not save setting '" + std::string(key) +
+                                      "' to '" + file +
+                                      "': access error, the store cannot be written.");
+            EXPECT_EQ(log.records(), records);
+
+            EXPECT_EQ(hotkey_seen_by_receiver, edit.hotkey
+                                                   ? std::vector<std::optional<QString>>{"F6"}
+                                                   : std::vector<std::optional<QString>>{});
+            QList<bool> startup_args;
+            for (const auto& args : startup_spy)
+                startup_args.push_back(args.at(0).toBool());
+            EXPECT_EQ(startup_args, edit.startup ? QList<bool>{true} : QList<bool>{});
+
+            ASSERT_EQ(answerer.boxes().size(), 1u);
+            const test::SeenBox& box = answerer.boxes()[0];
+            EXPECT_EQ(box.title, "Ошибка");
+            EXPECT_EQ(box.text, "Не удалось сохранить настройки в " + QString::fromStdString(file) +
+                                    ".\nИзменения действуют только до перезапуска программы.");
+            EXPECT_EQ(box.icon, QMessageBox::Warning);
+            EXPECT_EQ(box.parent, &dialog);
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        }
+    }
 }
 
 TEST(SettingsDialog, ShowsItsControlsTopToBottomUnderItsTitle) {
