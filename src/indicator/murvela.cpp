@@ -9,6 +9,7 @@
 #include "indicator/bar_model.h"
 #include "indicator/geometry.h"
 #include "recognition/recognition_thread.h"
+#include "settings/settings_dialog.h"
 
 namespace murvela {
 
@@ -80,6 +81,13 @@ void Murvela::set_animated_bg_color(const QColor& color) {
 void Murvela::activate_widget() {
     if (_state != IndicatorState::Idle)
         return;
+    // The hotkey pressed into the settings dialog's hotkey editor is the user
+    // choosing a hotkey, not dictating: the dictation's Ctrl+V would land in
+    // the editor and be recorded as the new hotkey.
+    if (settings_dialog && settings_dialog->hotkey_editor_has_focus()) {
+        log_info("Hotkey pressed in the settings dialog's hotkey editor, no dictation started.");
+        return;
+    }
     progress("GUI: State -> Active (Recognition ON)");
     _state = IndicatorState::Active;
     _update_visual_state();

@@ -62,6 +62,10 @@ void SettingsDialog::load_settings() {
     startup_checkbox->setChecked(settings.value(QStringLiteral("startup_enabled"), false).toBool());
 }
 
+bool SettingsDialog::hotkey_editor_has_focus() const {
+    return isVisible() && isActiveWindow() && key_sequence_edit->hasFocus();
+}
+
 void SettingsDialog::save_settings() {
     QSettings settings;
     // Each change is written out before its record, so that a store that

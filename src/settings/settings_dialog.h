@@ -18,6 +18,10 @@ class SettingsDialog : public QDialog {
     // Puts the stored hotkey and autostart choice into the controls.
     void load_settings();
 
+    // True while the dialog is the active window and its hotkey editor has
+    // the keyboard focus, so that keys typed now are recorded as the hotkey.
+    bool hotkey_editor_has_focus() const;
+
   public slots:
     // Stores what differs from the store, announces each change, and accepts.
     // A change the store could not keep is logged as an error and shown in a
