@@ -1,6 +1,7 @@
 // The clipboard through a hidden owner window that lives for one call.
 #include <chrono>
 #include <cstring>
+#include <string_view>
 
 #include "core/trace.h"
 #include "core/win32_text.h"
@@ -38,20 +39,28 @@ struct Block {
     }
 };
 
-// Puts the text into the clipboard opened for window. Throws at the first
-// failed step.
-void place_text(HWND window, const std::wstring& wide, bool& opened) {
+// Opens the clipboard for window (none: for this thread), trying again every
+// 10 ms for up to 0.5 s while another program holds it open. On failure,
+// code is the error of the last attempt.
+bool open_clipboard(HWND window, DWORD& code) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(500);
     for (;;) {
         ::SetLastError(0);
         if (::OpenClipboard(window))
-            break;
-        const DWORD code = ::GetLastError();
+            return true;
+        code = ::GetLastError();
         ::Sleep(10);
         if (clock::now() >= deadline)
-            fail("OpenClipboard", code);
+            return false;
     }
+}
+
+// Puts the text into the clipboard opened for window. Throws at the first
+// failed step.
+void place_text(HWND window, const std::wstring& wide, bool& opened) {
+    if (DWORD code = 0; !open_clipboard(window, code))
+        fail("OpenClipboard", code);
     opened = true;
 
     ::SetLastError(0);
@@ -121,6 +130,28 @@ void copy_to_clipboard(const std::string& text) {
     note_failure(::DestroyWindow(window), "DestroyWindow", failure);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool clipboard_holds(const std::string& text) {
+    const std::wstring wide = win32::widen(text);
+    // Compared as placed: up to the first zero unit.
+    const std::wstring_view expected(wide.c_str());
+    if (DWORD code = 0; !open_clipboard(nullptr, code))
+        return false;
+    bool holds = false;
+    if (const HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        // Another program's block need not end in a zero unit: read no
+        // further than the block goes.
+        const std::size_t capacity = ::GlobalSize(data) / sizeof(wchar_t);
+        if (const auto* units = static_cast<const wchar_t*>(::GlobalLock(data))) {
+            std::wstring_view held(units, capacity);
+            held = held.substr(0, held.find(L'\0'));
+            holds = held == expected;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return holds;
 }
 
 } // namespace murvela

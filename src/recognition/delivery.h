@@ -17,6 +17,11 @@ inline constexpr int VK_V_CODE = 86;
 // equivalent clipboard failure.
 void copy_to_clipboard(const std::string& text);
 
+// Whether the clipboard holds exactly this text as Unicode text now, whoever
+// serves it: another program may have set it since the copy. A clipboard that
+// cannot be read counts as not holding it.
+bool clipboard_holds(const std::string& text);
+
 class KeyInjector {
   public:
     virtual ~KeyInjector() = default;

@@ -132,6 +132,15 @@ void recognition_thread_func() {
         if (!recognized_text.empty()) {
             copy_to_clipboard(recognized_text);
             std::this_thread::sleep_for(paste_delay);
+            // Meanwhile another program may have set the clipboard (a
+            // clipboard manager, a sync tool, the user copying): Ctrl+V would
+            // type its text instead. A failure of the second copy is a
+            // clipboard failure like that of the first: nothing is pasted.
+            if (!clipboard_holds(recognized_text)) {
+                log_warning("Vosk thread: Clipboard changed before the paste; copying the text "
+                            "again.");
+                copy_to_clipboard(recognized_text);
+            }
             try {
                 paste();
                 progress("Vosk thread: Pasted.");

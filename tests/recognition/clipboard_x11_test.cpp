@@ -5,18 +5,17 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "another_x_client.h"
 #include "recognition/delivery.h"
 
-// Last: its macros would clash with the test framework's names.
-#include <X11/Xlib.h>
-
 using namespace murvela;
+using namespace murvela::testing;
 
 namespace {
 
@@ -28,35 +27,23 @@ std::string clipboard_of_another_program() {
     return xclip.readAllStandardOutput().toStdString();
 }
 
-// The clipboard's owner as the X server sees it, asked on a connection of its
-// own, so that nobody has to answer for the clipboard's content.
-class ClipboardOwner {
-  public:
-    ClipboardOwner() : display_(XOpenDisplay(nullptr)) {
-        if (display_)
-            clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
-    }
-    ~ClipboardOwner() {
-        if (display_)
-            XCloseDisplay(display_);
-    }
-    Window get() const { return display_ ? XGetSelectionOwner(display_, clipboard_) : None; }
-    // Waits, without running this thread's event loop, until the owner is no
-    // longer 'from'.
-    bool changes_from(Window from) const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (get() == from) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Runs body on a thread of its own while this thread runs its event loop,
+// which serves the clipboard; the text of its failure, or "".
+std::string off_the_gui_thread(const std::function<void()>& body) {
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread worker([&] {
+        try {
+            body();
+        } catch (const std::exception& e) {
+            failure = e.what();
         }
-        return true;
-    }
-
-  private:
-    Display* display_;
-    Atom clipboard_ = None;
-};
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    worker.join();
+    return failure;
+}
 
 } // namespace
 
@@ -65,19 +52,7 @@ TEST(ClipboardX11, TextFromAnyThreadReachesOtherProgramsUnchanged) {
                                  "x"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        std::atomic<bool> done{false};
-        std::string failure;
-        std::thread worker([&] {
-            try {
-                copy_to_clipboard(text);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
-            done = true;
-        });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
-        worker.join();
-        EXPECT_EQ(failure, "");
+        EXPECT_EQ(off_the_gui_thread([&] { copy_to_clipboard(text); }), "");
         EXPECT_EQ(clipboard_of_another_program(), text);
     }
     // On the GUI thread itself the text is set directly.
@@ -99,15 +74,37 @@ TEST(ClipboardX11, TakesTheClipboardBackRightAfterAnotherProgramTookIt) {
         done = true;
     });
     // While this thread runs no event loop, another program copies: this
-    // process learns of it only together with the hand-over. (xclip takes
-    // the clipboard in a child after its own process has ended.)
-    const ClipboardOwner owner;
-    const Window ours = owner.get();
-    ASSERT_NE(ours, static_cast<Window>(None));
-    ASSERT_EQ(std::system("printf other | xclip -selection clipboard -i"), 0);
-    ASSERT_TRUE(owner.changes_from(ours));
+    // process learns of it only together with the hand-over.
+    ASSERT_TRUE(another_program_copies("other"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
     worker.join();
     EXPECT_EQ(failure, "");
     EXPECT_EQ(clipboard_of_another_program(), "ours after");
+}
+
+TEST(ClipboardX11, HoldsOnlyTheWholeTextWhoeverServesIt) {
+    const struct {
+        const char* name;
+        const char* other; // what another program copies afterwards, or none
+        bool holds;
+    } cases[] = {
+        {"ours", nullptr, true},
+        {"another program's text", "something else", false},
+        // A clipboard manager that takes over what it just saw changes nothing.
+        {"another program with the same text", "наш текст", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(off_the_gui_thread([] { copy_to_clipboard("наш текст"); }), "");
+        if (c.other) {
+            ASSERT_TRUE(another_program_copies(c.other));
+        }
+        bool holds = !c.holds;
+        EXPECT_EQ(off_the_gui_thread([&] { holds = clipboard_holds("наш текст"); }), "");
+        EXPECT_EQ(holds, c.holds);
+        EXPECT_EQ(clipboard_holds("наш текст"), c.holds) << "on the GUI thread";
+    }
+    ASSERT_EQ(off_the_gui_thread([] { copy_to_clipboard("наш текст"); }), "");
+    EXPECT_FALSE(clipboard_holds("наш"));
+    EXPECT_FALSE(clipboard_holds("наш текст и ещё"));
 }

@@ -3,6 +3,7 @@
 // focused text edit.
 #include <QProcess>
 
+#include "another_x_client.h"
 #include "pipeline_fixture.h"
 #include "recognition/capture_stream.h"
 #include "recognition/level.h"
@@ -252,6 +253,71 @@ TEST_F(Pipeline, ClipboardThatTheGuiThreadNeverTakesFailsBoundedWithoutKeys) {
     ASSERT_GE(record.size(), 2u) << log_text();
     EXPECT_EQ(record[1], "Traceback:");
     EXPECT_EQ(clipboard_text(), "earlier content");
+}
+
+constexpr const char* clipboard_changed_record =
+    " - WARNING - Vosk thread: Clipboard changed before the paste; copying the text again.";
+
+// Another program sets the clipboard while the thread waits to paste (a
+// clipboard manager, a sync tool, the user copying). Once the text is on the
+// clipboard this thread holds back its event loop, and with it the thread's
+// look at the clipboard before the paste, until the other program owns it.
+TEST_F(Pipeline, ClipboardSetByAnotherProgramBeforeThePasteStillPastesTheText) {
+    const struct {
+        const char* other;
+        bool changed;
+    } cases[] = {
+        {"other text", true},
+        // A clipboard manager that takes over what it just saw.
+        {"привет", false},
+    };
+    set_mic(tone);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.other);
+        target_->clear();
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier content"));
+        const std::size_t warnings_before = count_of(log_text(), clipboard_changed_record);
+        dictate();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard_text() == "привет"; }, 20000));
+        ASSERT_TRUE(another_program_copies(c.other));
+        wait_finished();
+
+        EXPECT_EQ(progress_lines(), dictation_lines("привет", true));
+        ::testing::internal::CaptureStdout();
+        capturing_ = true;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return target_text() == "привет"; }, 5000))
+            << target_text();
+        EXPECT_EQ(count_of(log_text(), clipboard_changed_record) - warnings_before,
+                  c.changed ? 1u : 0u)
+            << log_text();
+        EXPECT_EQ(clipboard_seen_by_xclip(), "привет");
+    }
+    EXPECT_EQ(count_of(log_text(), " - ERROR - "), 0u) << log_text();
+}
+
+TEST_F(Pipeline, ClipboardThatCannotBeTakenBackBeforeThePasteFailsWithoutKeys) {
+    RecordingInjector injector;
+    KeyInjector* const real = keyboard_controller;
+    keyboard_controller = &injector;
+    set_mic(tone);
+    dictate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard_text() == "привет"; }, 20000));
+    ASSERT_TRUE(another_program_copies("other text"));
+    // The GUI thread stops running its loop, as at shutdown: the text cannot
+    // be put back.
+    while (thread_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    keyboard_controller = real;
+    QTest::qWait(200); // late hand-overs must not change the clipboard now
+
+    EXPECT_EQ(progress_lines(), dictation_lines("привет", false));
+    EXPECT_TRUE(injector.events().empty());
+    const std::string log = log_text();
+    EXPECT_EQ(count_of(log, clipboard_changed_record), 1u) << log;
+    const auto record = record_lines(log, "Vosk thread: Error: Error setting the clipboard");
+    ASSERT_GE(record.size(), 2u) << log;
+    EXPECT_EQ(record[1], "Traceback:");
+    EXPECT_EQ(clipboard_seen_by_xclip(), "other text");
 }
 
 TEST_F(Pipeline, WithoutARecognizerTheThreadEndsSilently) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <future>
 
 #include "recognition/delivery.h"
@@ -75,6 +76,26 @@ class ClipboardHolder {
     std::thread thread_;
 };
 
+// Another thread puts text on the clipboard with a window of its own, as
+// another program would (an empty text: it only empties the clipboard).
+void another_owner_copies(const std::wstring& text) {
+    std::thread([&] {
+        const HWND w = ::CreateWindowExA(0, "STATIC", nullptr, 0, 0, 0, 0, 0, nullptr, nullptr,
+                                         nullptr, nullptr);
+        ASSERT_TRUE(w && ::OpenClipboard(w));
+        ::EmptyClipboard();
+        if (!text.empty()) {
+            const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+            HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
+            std::memcpy(::GlobalLock(block), text.c_str(), bytes);
+            ::GlobalUnlock(block);
+            EXPECT_TRUE(::SetClipboardData(CF_UNICODETEXT, block));
+        }
+        ::CloseClipboard();
+        ::DestroyWindow(w);
+    }).join();
+}
+
 } // namespace
 
 TEST(Clipboard, HoldsExactlyTheTextAfterTheOwnerIsGone) {
@@ -137,6 +158,58 @@ TEST(Clipboard, GivesUpAfterHalfASecondAndLeavesTheClipboardAlone) {
     EXPECT_EQ(failure.back(), ')') << failure;
     EXPECT_GE(took, 500ms);
     EXPECT_TRUE(test::eventually([] { return clipboard_text() == L"before"; }));
+}
+
+// What the paste asks right before its keystrokes: whether the clipboard
+// still holds the text copied 0.3 s before, and if not, the text copied again.
+TEST(Clipboard, HoldsOnlyTheCopiedTextWhoeverSetItLast) {
+    const struct {
+        const char* name;
+        const wchar_t* other; // what another owner sets after the copy, or none
+        bool holds;
+    } cases[] = {
+        {"ours", nullptr, true},
+        {"another owner's text", L"something else", false},
+        // A clipboard manager that takes over what it just saw changes nothing.
+        {"another owner with the same text", L"наш текст", true},
+        {"emptied by another owner", L"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        copy_to_clipboard("наш текст");
+        const DWORD copied = ::GetClipboardSequenceNumber();
+        if (c.other) {
+            another_owner_copies(c.other);
+            EXPECT_NE(::GetClipboardSequenceNumber(), copied);
+        }
+        EXPECT_EQ(clipboard_holds("наш текст"), c.holds);
+        if (!c.holds) {
+            copy_to_clipboard("наш текст");
+            EXPECT_TRUE(clipboard_holds("наш текст"));
+            EXPECT_EQ(clipboard_text(), L"наш текст");
+        }
+    }
+    EXPECT_FALSE(clipboard_holds("наш"));
+    EXPECT_FALSE(clipboard_holds("наш текст и ещё"));
+    copy_to_clipboard("smile \xF0\x9F\x98\x80 ok");
+    EXPECT_TRUE(clipboard_holds("smile \xF0\x9F\x98\x80 ok"));
+}
+
+// Another program still has the clipboard open (a manager reading the new
+// text, say): the check waits for it like the copy does, and a clipboard it
+// cannot read does not count as holding the text.
+TEST(Clipboard, HoldsReadsThroughAnotherHolderOnlyIfItLetsGoInTime) {
+    const struct {
+        std::chrono::milliseconds hold;
+        bool holds;
+    } cases[] = {{200ms, true}, {10s, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hold.count());
+        copy_to_clipboard("наш текст");
+        ClipboardHolder holder(c.hold);
+        ASSERT_TRUE(holder.opened());
+        EXPECT_EQ(clipboard_holds("наш текст"), c.holds);
+    }
 }
 
 TEST(KeyInjector, PasteKeystrokesArriveInOrderWithScanCodes) {
