@@ -14,7 +14,11 @@ tray host and a compositor on request) with:
 - Wine's X11 driver on the private display (DISPLAY is set, no null driver);
 - the prefix's Wine server started and primed (wineserver -p, wine cmd /c
   exit) before any test program, and ended with wineserver -k at close. Every
-  other process the desktop starts is ended by its PID;
+  other process the desktop starts is ended by its PID. Debian's Wine keeps
+  the server's socket under $TMPDIR (the prefix's "wineserver" file names the
+  folder): a wine command run with another TMPDIR starts a second server on
+  the same prefix, so run every one with the desktop's env (spawn_wine, wine,
+  run);
 - a paced microphone through Wine's own PulseAudio driver: a private
   PulseAudio on $XDG_RUNTIME_DIR/pulse/native (autospawn off, PULSE_SERVER
   unset) whose default source "mic" records what feed_mic() plays into the
