@@ -54,15 +54,22 @@ class X11KeyboardHook : public KeyboardHook {
     }
 
     void start(Handler on_press, Handler on_release) override {
-        std::unique_lock lock(mutex_);
-        if (started_)
-            throw TracedError("the keyboard hook was started already");
-        started_ = true;
-        on_press_ = std::move(on_press);
-        on_release_ = std::move(on_release);
+        {
+            std::lock_guard lock(mutex_);
+            if (started_)
+                throw TracedError("the keyboard hook was started already");
+            started_ = true;
+        }
+        // Opened before mutex_ is taken: the hook thread takes mutex_ while it
+        // holds the data connection's lock (on_record runs inside
+        // XRecordProcessReplies), so that lock is never taken under mutex_.
+        // No other thread uses the connections before the hook thread runs.
         control_ = open_display();
         data_ = open_display();
         query_ = open_display();
+        std::unique_lock lock(mutex_);
+        on_press_ = std::move(on_press);
+        on_release_ = std::move(on_release);
         int major = 0, minor = 0;
         if (!XRecordQueryVersion(control_, &major, &minor))
             throw TracedError("the X server has no RECORD extension");

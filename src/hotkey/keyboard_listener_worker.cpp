@@ -101,10 +101,15 @@ void KeyboardListenerWorker::run() {
         hook = make_hook_();
         hook->start([this](const Key& key) { _on_press(key); },
                     [this](const Key& key) { _on_release(key); });
+        bool stopped_meanwhile = false;
         {
             std::lock_guard guard(_state_lock);
             _listener = hook;
+            stopped_meanwhile = !_active;
         }
+        // A stop that came while the hook was starting found no hook to stop.
+        if (stopped_meanwhile)
+            hook->stop();
         hook->wait();
     } catch (...) {
         failure = std::current_exception();

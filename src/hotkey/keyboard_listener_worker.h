@@ -31,7 +31,8 @@ class KeyboardListenerWorker : public QObject {
     explicit KeyboardListenerWorker(HookFactory make_hook = {});
 
     // Body of the listener thread: starts the hook and returns when it has
-    // ended. Reports its own failures in the log.
+    // ended; a stop that came while the hook was starting stops it at once.
+    // Reports its own failures in the log.
     void run();
     // Makes the worker ignore all further key events and stops the hook.
     void stop();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -26,6 +27,10 @@ class FakeHook : public KeyboardHook {
             throw std::runtime_error("no display");
         press = std::move(on_press);
         release = std::move(on_release);
+        std::unique_lock lock(mutex_);
+        starting_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !hold_start_; });
     }
     void wait() override {
         std::unique_lock lock(mutex_);
@@ -54,6 +59,21 @@ class FakeHook : public KeyboardHook {
         changed_.wait(lock, [this] { return waiting_; });
     }
 
+    // A slow start: start() stays inside until release_start().
+    void hold_start() {
+        std::lock_guard lock(mutex_);
+        hold_start_ = true;
+    }
+    void wait_until_starting() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return starting_; });
+    }
+    void release_start() {
+        std::lock_guard lock(mutex_);
+        hold_start_ = false;
+        changed_.notify_all();
+    }
+
     Handler press, release;
     bool fail_start = false;
     bool fail_wait = false;
@@ -64,6 +84,8 @@ class FakeHook : public KeyboardHook {
     std::condition_variable changed_;
     bool waiting_ = false;
     bool stopped_ = false;
+    bool starting_ = false;
+    bool hold_start_ = false;
 };
 
 using test::MemoryLog;
@@ -228,6 +250,39 @@ TEST_F(WorkerTest, StopStopsTheHookAndRunEndsWithItsRecord) {
         << log;
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
     worker_.reset();
+}
+
+// A stop that comes while run() is still inside the hook's start finds no
+// hook stored yet; the hook must be stopped all the same once it has started.
+TEST_F(WorkerTest, StopWhileTheHookStartsEndsTheListener) {
+    hook_->hold_start();
+    store_hotkey(QStringLiteral("Ctrl+Space"));
+    KeyboardListenerWorker worker([this] { return hook_; });
+    std::mutex mutex;
+    std::condition_variable finished_changed;
+    bool finished = false;
+    std::thread listener([&] {
+        worker.run();
+        std::lock_guard lock(mutex);
+        finished = true;
+        finished_changed.notify_all();
+    });
+    hook_->wait_until_starting();
+    worker.stop();
+    hook_->release_start();
+    bool ended = false;
+    {
+        std::unique_lock lock(mutex);
+        ended = finished_changed.wait_for(lock, std::chrono::seconds(30), [&] { return finished; });
+    }
+    EXPECT_TRUE(ended) << "run() did not return after a stop during the hook's start";
+    if (!ended)
+        hook_->stop(); // let the listener end, so the test can finish
+    listener.join();
+    const std::string log = log_.text();
+    EXPECT_NE(log.find(" - INFO - Keyboard listener thread finished.\r\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Error"), std::string::npos) << log;
 }
 
 struct FailureCase {

@@ -43,6 +43,12 @@ QString toggle_text(const Murvela& w) {
     return w.toggle_action->text();
 }
 
+// A top-level window that stays open when asked to close.
+class RefusesClose : public QWidget {
+  protected:
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<MouseStep>)
@@ -226,18 +232,36 @@ class InteractionTest : public QObject {
         QCOMPARE(m.pulse_animation_group->state(), QAbstractAnimation::Running);
     }
 
-    // The exit entry ends the event loop with 0 also while the window shows
-    // and refuses close requests.
+    // The exit entry ends the event loop with 0 whatever the windows do with
+    // close requests. QApplication's quit() first tries to close every
+    // top-level window and is refused when one of them stays visible: on X11
+    // the tray icon's own top-level window stays open whenever Qt asks this
+    // window first, which refuses. A window that refuses close stands in for
+    // it here, so that a quit() in place of the exit fails every time.
+    void exit_entry_ends_the_event_loop_data() {
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("another_window_refuses_close");
+        QTest::newRow("window shown") << true << false;
+        QTest::newRow("window hidden") << false << false;
+        QTest::newRow("window shown, another window refuses close") << true << true;
+        QTest::newRow("window hidden, another window refuses close") << false << true;
+    }
     void exit_entry_ends_the_event_loop() {
-        for (bool visible : {true, false}) {
-            auto& m = make();
-            m.setVisible(visible);
-            QAction* quit = m.tray_icon->contextMenu()->actions().last();
-            QCOMPARE(quit->text(), QStringLiteral("Выход"));
-            QTimer::singleShot(0, quit, &QAction::trigger);
-            QTimer::singleShot(5000, [] { QCoreApplication::exit(7); });
-            QCOMPARE(QCoreApplication::exec(), 0);
+        QFETCH(bool, visible);
+        QFETCH(bool, another_window_refuses_close);
+        auto& m = make();
+        m.setVisible(visible);
+        RefusesClose other;
+        if (another_window_refuses_close) {
+            other.show();
+            QVERIFY(!other.close());
+            QVERIFY(other.isVisible());
         }
+        QAction* quit = m.tray_icon->contextMenu()->actions().last();
+        QCOMPARE(quit->text(), QStringLiteral("Выход"));
+        QTimer::singleShot(0, quit, &QAction::trigger);
+        QTimer::singleShot(5000, &m, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
     }
 
     void tray_activation_data() {

@@ -34,7 +34,8 @@ class LooksTest(unittest.TestCase):
 
     def test_idle_and_active_looks_on_screen(self):
         tone = mt.ARGS.build / "indicator-looks-tone.raw"
-        # A tone long enough to hold the bars up while the screen is read.
+        # A tone long enough to hold the bars up while the screen is read; the
+        # hotkey is held until it has been played whole.
         mt.write_tone(tone, seconds=4, after=1)
         with Desktop(compositor=True, mic=tone) as desk:
             program = ind.Program(desk)
@@ -74,6 +75,16 @@ class LooksTest(unittest.TestCase):
 
             wait_for(raised_bar, timeout=20, what="a raised red bar in the middle")
             img, geo = shots[0]
+
+            # Held until the bars fall at the silence after the tone: by then the
+            # microphone has delivered every block of the tone, so the release
+            # cannot cut it short. At the first raised bar as little as one block
+            # with the tone's first 84 ms may have reached the recognizer.
+            def bars_fallen():
+                gx, gy, _, _, _ = program.geometry()
+                return ind.screenshot(desk).pixel(gx + 34, gy + 8) == ind.BAR_IDLE_COLOR
+
+            wait_for(bars_fallen, timeout=30, what="the bars to fall after the tone")
             ind.xdotool(desk, "keyup", "ctrl+space")
             save_look(img, geo, "indicator-active")
             x, y, w, h, _ = geo

@@ -331,11 +331,34 @@ TEST_F(Pipeline, WithoutARecognizerTheThreadEndsSilently) {
     EXPECT_EQ(log_text(), "");
 }
 
+// With no thread running, a stop clears the set flag and does nothing else: no
+// thread, the queues keep what they hold, nothing is written; a second stop
+// changes nothing.
 TEST_F(Pipeline, StopOnlyClearsTheFlag) {
-    stop_recognition_thread();
+    ASSERT_FALSE(thread_running());
+    const BackgroundThread* const thread_before = vosk_thread.get();
+    while (q_vosk.try_take()) {
+    }
+    while (audio_level_queue.try_take()) { // an earlier case may leave levels behind
+    }
+    vosk_active.set();
+    q_vosk.put(AudioBlock(2 * BLOCK_SIZE, 1));
+    audio_level_queue.put(0.5);
+
     stop_recognition_thread();
     EXPECT_FALSE(vosk_active.is_set());
+    stop_recognition_thread();
+    EXPECT_FALSE(vosk_active.is_set());
+
+    EXPECT_EQ(vosk_thread.get(), thread_before);
+    EXPECT_FALSE(thread_running());
+    EXPECT_EQ(q_vosk.try_take(), AudioBlock(2 * BLOCK_SIZE, 1));
+    EXPECT_TRUE(q_vosk.empty());
+    EXPECT_EQ(audio_level_queue.try_take(), 0.5);
+    EXPECT_TRUE(audio_level_queue.empty());
+    EXPECT_TRUE(recognizer_calls().take().empty());
     EXPECT_TRUE(progress_lines().empty());
+    EXPECT_EQ(log_text(), "");
 }
 
 // The stream wrapper on the real device.
