@@ -1,4 +1,6 @@
-# Cross-compiling the Qt-free Windows code with mingw-w64 (posix threads).
+# Cross-compiling the Qt-free Windows code with mingw-w64 (posix threads). The
+# whole program builds with the toolchain of the Windows Qt instead
+# (scripts/package_windows.sh).
 # The test executables run through Wine (CMAKE_CROSSCOMPILING_EMULATOR).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

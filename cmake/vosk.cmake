@@ -9,7 +9,21 @@ if(NOT EXISTS "${VOSK_DEPS_DIR}/.ok")
   endif()
 endif()
 
-if(WIN32)
+if(MURVELA_WINDOWS_PROGRAM)
+  # The package's own mingw runtime DLLs are older than our compiler's, and a
+  # folder holds one DLL of a name: libvosk.dll runs with the runtime that
+  # murvela.exe and Qt were built with.
+  set(VOSK_RUNTIME_FILES "${VOSK_DEPS_DIR}/win/libvosk.dll")
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
+      message(FATAL_ERROR "The compiler's ${dll} was not found")
+    endif()
+    file(REAL_PATH "${dll_path}" dll_path)
+    list(APPEND VOSK_RUNTIME_FILES "${dll_path}")
+  endforeach()
+elseif(WIN32)
   file(GLOB VOSK_RUNTIME_FILES "${VOSK_DEPS_DIR}/win/*.dll")
 else()
   set(VOSK_RUNTIME_FILES "${VOSK_DEPS_DIR}/linux/libvosk.so")

@@ -2,10 +2,17 @@
 # Installs the Debian 12 packages the build and the tests need (only those
 # that are missing) and the checked recognizer library. Idempotent.
 set -euo pipefail
-lane="${1:-all}"   # "run" (build and run the program) or "all" (every test lane)
+# "run" (build and run the program), "windows" (build the Windows package)
+# or "all" (every test lane, the Windows package included)
+lane="${1:-all}"
 
 packages=(cmake ninja-build g++ python3 qt6-base-dev qt6-svg-dev libqt6svg6
           portaudio19-dev libx11-dev libxtst-dev libxi-dev libgl-dev)
+if [ "$lane" = windows ] || [ "$lane" = all ]; then
+  # The Windows Qt is cross-built from Debian's sources with the same
+  # version's host tools (moc, rcc, uic).
+  packages+=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools dpkg-dev xz-utils patch perl)
+fi
 if [ "$lane" = all ]; then
   packages+=(googletest libgtest-dev xvfb xauth x11-utils x11-xserver-utils x11-xkb-utils
              xdotool xclip sox alsa-utils libasound2-plugins pulseaudio pulseaudio-utils trayer

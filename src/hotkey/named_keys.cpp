@@ -60,7 +60,9 @@ bool contains(std::string_view text, std::string_view part) {
 
 std::optional<std::string> named_key_for_vk(int code) {
     if (code >= vk::F1 && code <= vk::F24)
-        return "f" + std::to_string(code - vk::F1 + 1);
+        // Not "f" + std::to_string(...): GCC 12 at -O3 warns falsely
+        // (-Wrestrict) on a literal added to a temporary string.
+        return std::string("f").append(std::to_string(code - vk::F1 + 1));
     for (const auto& entry : named_keys)
         if (entry.vk == code)
             return std::string(entry.name);

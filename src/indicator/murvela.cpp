@@ -20,8 +20,10 @@ std::string rect_text(const QRect& r) {
            std::to_string(r.width()) + ", " + std::to_string(r.height()) + ")";
 }
 
+// Starts from a std::string: GCC 12 at -O3 warns falsely (-Wrestrict) on a
+// literal added to a temporary string.
 std::string color_text(const QColor& c) {
-    return "(" + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " +
+    return std::string("(") + std::to_string(c.red()) + ", " + std::to_string(c.green()) + ", " +
            std::to_string(c.blue()) + ", " + std::to_string(c.alpha()) + ")";
 }
 

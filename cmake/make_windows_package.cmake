@@ -1,0 +1,30 @@
+# cmake -DFILES="SRC|FOLDER;..." -DDIR=... -DZIP=... -DSTRIP=... -P make_windows_package.cmake
+# Fills DIR afresh with the files (executables and DLLs stripped of their
+# symbols) and zips it, the folder itself as the zip's one top entry.
+file(REMOVE_RECURSE "${DIR}")
+file(REMOVE "${ZIP}")
+foreach(entry IN LISTS FILES)
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 src)
+  list(GET parts 1 folder)
+  if(NOT EXISTS "${src}")
+    message(FATAL_ERROR "Package file missing: ${src}")
+  endif()
+  get_filename_component(name "${src}" NAME)
+  file(MAKE_DIRECTORY "${DIR}/${folder}")
+  file(COPY_FILE "${src}" "${DIR}/${folder}/${name}")
+  if(STRIP AND name MATCHES "\\.(exe|dll)$")
+    execute_process(COMMAND "${STRIP}" --strip-unneeded "${DIR}/${folder}/${name}"
+                    RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "Stripping ${name} failed")
+    endif()
+  endif()
+endforeach()
+get_filename_component(parent "${DIR}" DIRECTORY)
+get_filename_component(top "${DIR}" NAME)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${ZIP}" --format=zip -- "${top}"
+                WORKING_DIRECTORY "${parent}" RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "Zipping ${top} failed")
+endif()
