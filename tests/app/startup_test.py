@@ -117,6 +117,26 @@ class StartupTest(unittest.TestCase):
                 else:
                     self.assertEqual(mt.log_records(self.desk.log_file), [])
 
+    def test_platform_that_cannot_start_exits_1_with_a_description(self):
+        # Qt reports these as fatal; the start-up reaches them only after the
+        # model has loaded.
+        exe = self.install()
+        without_display = {k: v for k, v in self.desk.env.items() if k != "DISPLAY"}
+        cases = {
+            "no display": without_display,
+            "missing platform plugin": dict(self.desk.env, QT_QPA_PLATFORM="no-such-platform"),
+        }
+        for case, env in cases.items():
+            with self.subTest(case):
+                self.desk.log_file.unlink(missing_ok=True)
+                result = self.run_to_exit(exe, env=env)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                described = [line for line in result.stderr.decode().splitlines()
+                             if line.startswith("Murvela failed to start: ")]
+                self.assertEqual(len(described), 1, result.stderr)
+                self.assertIn("platform plugin", described[0])
+                self.assertEqual(mt.log_messages(self.desk.log_file)[-1], "Model loaded.")
+
 
 if __name__ == "__main__":
     mt.main()
