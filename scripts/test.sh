@@ -13,6 +13,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nu
 echo "== Linux lane (unit and desktop tests)"
 (cd "$build" && ctest --output-on-failure -j 8) || status=1
 
+bash "$root/scripts/test_sanitizers.sh" || status=1
+
 echo "== Win32 lane (mingw-w64, Wine)"
 bash "$root/scripts/test_win32.sh" || status=1
 

@@ -7,7 +7,10 @@
 #include <thread>
 
 #include <QApplication>
+#include <QString>
+#include <QtGlobal>
 
+#include "app/process.h"
 #include "core/constants.h"
 #include "core/log.h"
 #include "core/platform.h"
@@ -23,12 +26,32 @@ namespace murvela {
 
 namespace {
 
+void describe_start_up_failure(const std::string& text) {
+    std::fprintf(stderr, "Murvela failed to start: %s\n", text.c_str());
+}
+
 // A failure of a start-up step outside the model loading: a description on
 // standard error, no record, and exit status 1.
 int start_up_failed() {
-    std::fprintf(stderr, "Murvela failed to start: %s\n",
-                 failure_text(std::current_exception()).c_str());
+    describe_start_up_failure(failure_text(std::current_exception()));
     return 1;
+}
+
+QtMessageHandler qt_message_handler_before = nullptr;
+
+// Qt reports that it cannot start its platform (no display, a missing or
+// broken platform plugin) as a fatal message, after which it would abort.
+// That is a start-up failure like any other: the description on one line of
+// standard error, and status 1. Every other message goes where Qt would have
+// sent it.
+void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type != QtFatalMsg) {
+        if (qt_message_handler_before)
+            qt_message_handler_before(type, context, message);
+        return;
+    }
+    describe_start_up_failure(message.simplified().toStdString());
+    finish_process(1);
 }
 
 std::string argument_list(int argc, char** argv) {
@@ -100,6 +123,7 @@ int run_application(int argc, char** argv) {
 
     try {
         // The application object, which lives until the process ends.
+        qt_message_handler_before = qInstallMessageHandler(on_qt_message);
         static int qt_argc = argc;
         app = new QApplication(qt_argc, argv);
         app->setQuitOnLastWindowClosed(false);

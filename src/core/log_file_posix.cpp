@@ -1,6 +1,8 @@
 // The temporary directory is shared by every user of the machine, so the log
 // is opened without following a symbolic link, created readable by its owner
-// only, and refused when the existing file belongs to somebody else.
+// only, and refused when the existing file belongs to somebody else or is not
+// a regular file. The open never blocks: a named pipe planted at the path
+// would otherwise hold the process before its first record.
 #include "core/log_file.h"
 
 #include <cerrno>
@@ -42,16 +44,28 @@ class PosixLogFile : public LogFile {
 } // namespace
 
 std::unique_ptr<LogFile> LogFile::open(const std::string& path, std::string& error) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string not_ours =
+        "cannot open the log file " + path + ": it is not a regular file of this user";
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
-        error = "cannot open the log file " + path + ": " + std::strerror(errno);
+        const int code = errno;
+        // A pipe without a reader, a socket or a device without its driver.
+        error = code == ENXIO ? not_ours
+                              : "cannot open the log file " + path + ": " + std::strerror(code);
         return nullptr;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
         ::close(fd);
-        error = "cannot open the log file " + path + ": it is not a regular file of this user";
+        error = not_ours;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int code = errno;
+        ::close(fd);
+        error = "cannot open the log file " + path + ": " + std::strerror(code);
         return nullptr;
     }
     return std::make_unique<PosixLogFile>(fd);

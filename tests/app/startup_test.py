@@ -5,6 +5,7 @@ exit status and the log file across runs."""
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import unittest
 from pathlib import Path
@@ -92,7 +93,9 @@ class StartupTest(unittest.TestCase):
         self.assertTrue(second.endswith(f" - INFO - {HYPHENS}"), second)
 
     def test_set_up_failures_exit_1_before_any_record(self):
-        cases = ["no recognizer library", "log of another user"]
+        # A named pipe that nobody reads must not hold the start-up: the run's
+        # own time-out is the failure signal.
+        cases = ["no recognizer library", "log of another user", "named pipe at the log path"]
         for case in cases:
             with self.subTest(case):
                 shutil.rmtree(self.dir, ignore_errors=True)
@@ -100,13 +103,39 @@ class StartupTest(unittest.TestCase):
                 self.desk.log_file.unlink(missing_ok=True)
                 if case == "no recognizer library":
                     (self.dir / "libvosk.so").unlink()
-                else:
+                elif case == "log of another user":
                     self.desk.log_file.write_bytes(b"")
                     os.chown(self.desk.log_file, 65534, 65534)
+                else:
+                    os.mkfifo(self.desk.log_file, 0o600)
                 result = self.run_to_exit(exe)
                 self.assertEqual(result.returncode, 1)
                 self.assertEqual(len(result.stderr.decode().strip().splitlines()), 1, result.stderr)
-                self.assertEqual(mt.log_records(self.desk.log_file), [])
+                if case == "named pipe at the log path":
+                    # Left as it was; a pipe keeps nothing to read back.
+                    self.assertTrue(stat.S_ISFIFO(self.desk.log_file.lstat().st_mode))
+                else:
+                    self.assertEqual(mt.log_records(self.desk.log_file), [])
+
+    def test_platform_that_cannot_start_exits_1_with_a_description(self):
+        # Qt reports these as fatal; the start-up reaches them only after the
+        # model has loaded.
+        exe = self.install()
+        without_display = {k: v for k, v in self.desk.env.items() if k != "DISPLAY"}
+        cases = {
+            "no display": without_display,
+            "missing platform plugin": dict(self.desk.env, QT_QPA_PLATFORM="no-such-platform"),
+        }
+        for case, env in cases.items():
+            with self.subTest(case):
+                self.desk.log_file.unlink(missing_ok=True)
+                result = self.run_to_exit(exe, env=env)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                described = [line for line in result.stderr.decode().splitlines()
+                             if line.startswith("Murvela failed to start: ")]
+                self.assertEqual(len(described), 1, result.stderr)
+                self.assertIn("platform plugin", described[0])
+                self.assertEqual(mt.log_messages(self.desk.log_file)[-1], "Model loaded.")
 
 
 if __name__ == "__main__":

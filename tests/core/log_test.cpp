@@ -12,6 +12,14 @@
 #include "core/platform.h"
 #include "core/trace.h"
 
+#ifndef _WIN32
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace murvela;
 namespace fs = std::filesystem;
 
@@ -137,11 +145,59 @@ TEST_F(LogTest, UnwritableLogLosesTheRecordWithANoticeAndGoesOn) {
 }
 
 #ifndef _WIN32
-TEST_F(LogTest, RefusesASymbolicLinkInTheSharedTemporaryDirectory) {
-    fs::create_symlink(dir_ / "elsewhere.txt", path_);
-    std::string error;
-    EXPECT_FALSE(LogFile::open(path_.string(), error));
-    EXPECT_FALSE(fs::exists(dir_ / "elsewhere.txt"));
+// Anybody may plant something at the log path in the shared temporary
+// directory. Whatever is not a regular file is refused at once, with a
+// description, and nothing is written through it.
+TEST_F(LogTest, RefusesWhatIsNotARegularFileInTheSharedTemporaryDirectory) {
+    struct Case {
+        const char* what;
+        // Plants the thing at the path; returns a descriptor to close after
+        // the case, or -1.
+        int (*plant)(const fs::path& path, const fs::path& dir);
+    };
+    const Case cases[] = {
+        {"symbolic link",
+         [](const fs::path& path, const fs::path& dir) {
+             fs::create_symlink(dir / "elsewhere.txt", path);
+             return -1;
+         }},
+        {"named pipe without a reader",
+         [](const fs::path& path, const fs::path&) {
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return -1;
+         }},
+        {"named pipe with a reader",
+         [](const fs::path& path, const fs::path&) {
+             EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+             return ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path_);
+        const int keep = c.plant(path_, dir_);
+        // The open runs on its own thread: one still blocked after a generous
+        // wait is the fault, and a reader opened on the pipe then frees it.
+        std::string error;
+        std::promise<bool> opened;
+        std::future<bool> result = opened.get_future();
+        std::thread opener(
+            [&] { opened.set_value(LogFile::open(path_.string(), error) != nullptr); });
+        const bool blocked = result.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+        if (blocked) {
+            const int release = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+            opener.join();
+            ::close(release);
+        } else {
+            opener.join();
+        }
+        if (keep >= 0)
+            ::close(keep);
+        EXPECT_FALSE(blocked) << "the open waited for a reader of the pipe";
+        EXPECT_FALSE(result.get());
+        EXPECT_NE(error.find(path_.string()), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(dir_ / "elsewhere.txt"));
+    }
 }
 
 TEST_F(LogTest, CreatesTheFileReadableByItsOwnerOnly) {
