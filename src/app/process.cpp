@@ -1,9 +1,9 @@
 #include "app/process.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/log.h"
+#include "core/platform.h"
 #include "core/resources.h"
 #include "core/shared_objects.h"
 #include "recognition/delivery.h"
@@ -34,7 +34,7 @@ void finish_process(int status) {
     std::fflush(stdout);
     std::fflush(stderr);
     pa::terminate();
-    std::_Exit(status);
+    platform::end_process(status);
 }
 
 } // namespace murvela

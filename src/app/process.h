@@ -16,8 +16,9 @@ bool set_up_process(std::string& error);
 
 // Ends the process with the given status: standard output is flushed, the
 // audio library terminated (never under a thread in a stream call), and the
-// process leaves without running destructors, so nothing is torn down under
-// a background thread that is still running.
+// process leaves without running destructors or, on Windows, any library's
+// unload code (platform::end_process), so nothing is torn down under a
+// background thread that is still running or was cut off while ending.
 [[noreturn]] void finish_process(int status);
 
 } // namespace murvela

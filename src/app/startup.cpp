@@ -56,12 +56,11 @@ void on_qt_message(QtMsgType type, const QMessageLogContext& context, const QStr
 
 std::string argument_list(int argc, char** argv) {
     std::string out = "[";
-    for (int i = 0; i < argc; ++i) {
+    const auto arguments = platform::command_line_arguments(argc, argv);
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (i)
             out += ", ";
-        out += "'";
-        out += argv[i];
-        out += "'";
+        out += "'" + arguments[i] + "'";
     }
     return out + "]";
 }
@@ -76,7 +75,8 @@ bool load_model() {
             log_critical("ERROR: Vosk model folder not found at '" + MODEL_PATH + "'");
             return false;
         }
-        model = vosk::api.model_new(MODEL_PATH.c_str());
+        // The recognizer opens its files by narrow names.
+        model = vosk::api.model_new(platform::narrow_file_name(MODEL_PATH).c_str());
         if (!model)
             throw TracedError("Failed to create a model");
         recognizer = vosk::api.recognizer_new(model, static_cast<float>(SAMPLE_RATE));

@@ -17,6 +17,14 @@ std::string executable_path() {
     return std::string(buf, static_cast<std::size_t>(n));
 }
 
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+std::string narrow_file_name(const std::string& path) {
+    return path;
+}
+
 std::string temp_dir() {
     const char* t = std::getenv("TMPDIR");
     std::string dir = (t && *t) ? t : "/tmp";
@@ -32,6 +40,10 @@ char path_separator() {
 bool is_directory(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(std::filesystem::path(path), ec);
+}
+
+void end_process(int status) {
+    std::_Exit(status);
 }
 
 std::tm local_time(std::time_t t) {
