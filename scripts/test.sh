@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test lane: the Linux unit and
-# desktop tests (ctest) and the Win32 lane under Wine.
+# desktop tests (ctest), the same under the sanitizers, the Win32 lane under
+# Wine, and the Windows package with murvela.exe run whole under Wine.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/linux"
@@ -17,6 +18,9 @@ bash "$root/scripts/test_sanitizers.sh" || status=1
 
 echo "== Win32 lane (mingw-w64, Wine)"
 bash "$root/scripts/test_win32.sh" || status=1
+
+echo "== Windows lane (the package; murvela.exe under Wine)"
+bash "$root/scripts/test_windows.sh" || status=1
 
 echo "== Benchmarks are built in $build/bin; README.md says how to run them"
 echo "All lanes finished in $(( $(date +%s) - start )) s; status $status"
