@@ -52,9 +52,11 @@ def wait_for(predicate, timeout=15.0, interval=0.05, what="condition"):
 
 class Desktop:
     def __init__(self, screen="1280x800", tray=False, compositor=False, mic=None,
-                 no_input_device=False, keep_tmp=False):
+                 no_input_device=False, keep_tmp=False, tray_width=None):
         self.screen = screen
         self.want_tray = tray
+        # None: the panel as wide as its icons ask; else a fixed width in pixels.
+        self.tray_width = tray_width
         self.want_compositor = compositor
         self.mic = mic
         self.no_input_device = no_input_device
@@ -128,8 +130,10 @@ class Desktop:
         # A tray host that gives up at once (it lost a race with the new
         # server) is started again.
         for attempt in range(attempts):
-            tray = self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
-                               "request", "--height", "32"],
+            width = (["--widthtype", "request"] if self.tray_width is None
+                     else ["--widthtype", "pixel", "--width", str(self.tray_width)])
+            tray = self.spawn(["trayer", "--edge", "top", "--align", "right", *width,
+                               "--height", "32"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
             def ready():

@@ -8,6 +8,7 @@ desktop of its own, with a fresh copy of the template prefix.
   capsule at the centre of the work area after the start-up pulse; the tray
   icon, and "Выход" in its menu ending the program with the shutdown records;
 - a missing model folder: exit status 1 after the critical record, no window;
+- a missing platform plugin: exit status 1 and a description, not an abort;
 - dictation: Ctrl+Space held over a tone pastes "привет" into a focused
   Win32 edit through the clipboard and SendInput; over silence nothing
   arrives and the clipboard keeps what it held;
@@ -112,23 +113,6 @@ def wait_for_log(desk, message, timeout=60.0):
                     what=f"log record {message!r}")
 
 
-class Desktop(wd.WineDesktop):
-    """The Wine desktop with a tray host of a fixed width. A panel that grows
-    while Wine docks the icon (trayer's width "request") now and then leaves
-    Wine's icon unpainted and deaf to clicks under load."""
-
-    def _start_tray(self, attempts=3):
-        for _ in range(attempts):
-            tray = self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype",
-                               "pixel", "--width", "64", "--height", "32"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            state = wait_for(lambda: "exited" if tray.poll() is not None
-                             else self._window_exists("trayer") and "ready", what="the tray host")
-            if state == "ready":
-                return
-        raise RuntimeError("the tray host did not start")
-
-
 class ProgramCase(unittest.TestCase):
     """A desktop of the test's own, with the package unpacked into it."""
 
@@ -149,7 +133,7 @@ class ProgramCase(unittest.TestCase):
         # exits at once, or Wine's first command fails): a fresh one is tried.
         for attempt in range(attempts):
             try:
-                return Desktop(tray=self.tray, template_dir=ARGS.build / "wine-template").__enter__()
+                return wd.WineDesktop(tray=self.tray, template_dir=ARGS.build / "wine-template").__enter__()
             except (RuntimeError, TimeoutError):
                 if attempt == attempts - 1:
                     raise
@@ -337,6 +321,28 @@ class MissingModelTest(ProgramCase):
             ("INFO", f"Loading Vosk model from: {model}..."),
             ("CRITICAL", f"ERROR: Vosk model folder not found at '{model}'"),
         ])
+
+
+class MissingPlatformPluginTest(ProgramCase):
+    tray = False
+
+    def test_exit_1_with_a_description_without_qwindows_dll(self):
+        # An install that lost platforms/qwindows.dll: Qt cannot start its
+        # platform, which is a failed start-up step, not an abort. A windowed
+        # program has no console, so Qt first tells the user in a message box
+        # of its own; once it is answered the program ends with status 1.
+        exe = self.unpack()
+        (exe.parent / "platforms" / "qwindows.dll").unlink()
+        self.start(exe)
+        box = self.desk.find_window(name="^Murvela$", pid=self.proc.pid, timeout=60)
+        self.desk.activate(box)
+        self.desk.key("Return")
+        self.assertEqual(self.desk.wait_exit(self.proc, 60), 1)
+        stderr = self.proc.stderr_path.read_text(errors="replace").splitlines()
+        described = [line for line in stderr if line.startswith("Murvela failed to start: ")]
+        self.assertEqual(len(described), 1, stderr)
+        self.assertIn("platform plugin", described[0])
+        self.assertEqual(log_messages(self.desk)[-1], "Model loaded.")
 
 
 class DictationTest(ProgramCase):

@@ -259,8 +259,12 @@ class PasteTarget:
 
 class WineDesktop(Desktop):
     def __init__(self, screen="1280x800", tray=False, compositor=False, mic=True,
-                 template_dir=None, winedebug="-all", keep_tmp=False):
-        super().__init__(screen=screen, tray=tray, compositor=compositor, keep_tmp=keep_tmp)
+                 template_dir=None, winedebug="-all", keep_tmp=False, tray_width=64):
+        # A tray panel of a fixed width: one that grows while Wine docks its
+        # icon (trayer's width "request") now and then leaves the icon
+        # unpainted and deaf to clicks under load.
+        super().__init__(screen=screen, tray=tray, compositor=compositor, keep_tmp=keep_tmp,
+                         tray_width=tray_width)
         self.want_mic = mic
         self.template_dir = template_dir
         self.winedebug = winedebug
