@@ -3,8 +3,8 @@
 
 Every executable and DLL in the package folder (plugins included) imports only
 DLLs that are either in the folder beside murvela.exe, where Windows finds
-them, or Windows system DLLs. The zip holds exactly the folder. The version
-resource read back from murvela.exe says 1.0.2.0.
+them, or Windows system DLLs. The zip holds exactly the folder. murvela.exe is
+a windowed program, and its version resource says 1.0.2.0.
 
     package_test.py --package DIR --zip FILE [--objdump PROGRAM]
 """
@@ -77,6 +77,11 @@ class PackageTest(unittest.TestCase):
         top = self.dir.name
         expected = {f"{top}/{p.relative_to(self.dir).as_posix()}" for p in self.files}
         self.assertEqual(names, expected)
+
+    def test_murvela_exe_is_a_windowed_program(self):
+        out = subprocess.run([ARGS.objdump, "-p", str(self.dir / "murvela.exe")], check=True,
+                             stdout=subprocess.PIPE, text=True).stdout
+        self.assertRegex(out, r"(?m)^Subsystem\s+00000002\s+\(Windows GUI\)$")
 
     def test_the_version_resource_is_1_0_2_0(self):
         data = (self.dir / "murvela.exe").read_bytes()
