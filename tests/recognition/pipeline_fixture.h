@@ -281,6 +281,10 @@ class Pipeline : public ::testing::Test {
         return QGuiApplication::clipboard()->text().toStdString();
     }
 
+    // Sends the paste keys to injector for the rest of the case; the real
+    // injector is put back when the case ends.
+    void use_injector(KeyInjector& injector) { keyboard_controller = &injector; }
+
     // Installs a gate in front of the real injector; it lives as long as the
     // process, since a thread may still be inside it when a case fails.
     GatedInjector& install_gate() {

@@ -201,12 +201,10 @@ TEST_F(Pipeline, RecognizerFailureEndsTheRunAndTheNextOneWorks) {
 
 TEST_F(Pipeline, PasteFailureIsRecordedAndTheThreadFinishes) {
     RecordingInjector injector(VK_V_CODE);
-    KeyInjector* const real = keyboard_controller;
-    keyboard_controller = &injector;
+    use_injector(injector);
     set_mic(tone);
     dictate();
     wait_finished();
-    keyboard_controller = real;
 
     EXPECT_EQ(progress_lines(),
               (std::vector<std::string>{"Vosk thread: Recognition started",
@@ -222,26 +220,22 @@ TEST_F(Pipeline, PasteFailureIsRecordedAndTheThreadFinishes) {
 
 TEST_F(Pipeline, KeysOfThePasteInOrder) {
     RecordingInjector injector;
-    KeyInjector* const real = keyboard_controller;
-    keyboard_controller = &injector;
+    use_injector(injector);
     set_mic(tone);
     dictate();
     wait_finished();
-    keyboard_controller = real;
     EXPECT_EQ(injector.events(),
               (std::vector<std::string>{"down 17", "down 86", "up 86", "up 17"}));
 }
 
 TEST_F(Pipeline, ClipboardThatTheGuiThreadNeverTakesFailsBoundedWithoutKeys) {
     RecordingInjector injector;
-    KeyInjector* const real = keyboard_controller;
-    keyboard_controller = &injector;
+    use_injector(injector);
     set_mic(tone);
     dictate();
     // The GUI thread stops running its loop, as at shutdown.
     while (thread_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    keyboard_controller = real;
     QTest::qWait(200); // the late hand-over must not change the clipboard now
 
     EXPECT_EQ(progress_lines(),
@@ -297,8 +291,7 @@ TEST_F(Pipeline, ClipboardSetByAnotherProgramBeforeThePasteStillPastesTheText) {
 
 TEST_F(Pipeline, ClipboardThatCannotBeTakenBackBeforeThePasteFailsWithoutKeys) {
     RecordingInjector injector;
-    KeyInjector* const real = keyboard_controller;
-    keyboard_controller = &injector;
+    use_injector(injector);
     set_mic(tone);
     dictate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard_text() == "привет"; }, 20000));
@@ -307,7 +300,6 @@ TEST_F(Pipeline, ClipboardThatCannotBeTakenBackBeforeThePasteFailsWithoutKeys) {
     // be put back.
     while (thread_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    keyboard_controller = real;
     QTest::qWait(200); // late hand-overs must not change the clipboard now
 
     EXPECT_EQ(progress_lines(), dictation_lines("привет", false));

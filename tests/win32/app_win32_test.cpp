@@ -251,7 +251,7 @@ TEST(Win32SharedLibrary, LoadsTheRecognizerFromAnotherFolderByFullPath) {
     for (char& c : model_path)
         if (c == '/')
             c = '\\';
-    VoskModel* model = vosk::api.model_new(model_path.c_str());
+    VoskModel* model = vosk::api.model_new(platform::narrow_file_name(model_path).c_str());
     ASSERT_NE(model, nullptr) << model_path;
     VoskRecognizer* recognizer = vosk::api.recognizer_new(model, 16000.0f);
     ASSERT_NE(recognizer, nullptr);
@@ -261,6 +261,25 @@ TEST(Win32SharedLibrary, LoadsTheRecognizerFromAnotherFolderByFullPath) {
               0);
     EXPECT_NE(std::string(vosk::api.recognizer_final_result(recognizer)).find("\"text\""),
               std::string::npos);
+}
+
+TEST(Win32SharedLibrary, TheRecognizerOpensAModelInAFolderNamedOutsideAscii) {
+    // The recognizer opens its files by narrow names in the ANSI code page:
+    // it is given the folder in that code page, or its short name.
+    std::string error;
+    ASSERT_TRUE(vosk::load(win32::narrow((bin_dir() / "libvosk.dll").wstring()), error)) << error;
+    vosk::api.set_log_level(-3);
+    const fs::path tiny_model = u8path(std::string("Z:") + MURVELA_TINY_MODEL_DIR);
+    for (const wchar_t* name : {L"murvela model", L"murvela modèle ü", L"murvela модель 日本"}) {
+        TempFolder dir(name);
+        fs::copy(tiny_model, dir.path() / L"model", fs::copy_options::recursive);
+        const std::string model_path = win32::narrow((dir.path() / L"model").wstring());
+        VoskModel* model = vosk::api.model_new(platform::narrow_file_name(model_path).c_str());
+        EXPECT_NE(model, nullptr) << model_path;
+    }
+    // A path that names nothing is passed on as it is.
+    const std::string missing = win32::narrow((fs::temp_directory_path() / L"нет такой").wstring());
+    EXPECT_EQ(platform::narrow_file_name(missing), missing);
 }
 
 TEST(Win32SharedLibrary, LoadsByBareNameAndReportsAMissingFile) {
